@@ -1,0 +1,135 @@
+#include "engine/Animation.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+float AnimationCurve::Evaluate(float t) const {
+    if (keys.empty()) return 0;
+    if (t <= keys.front().time) return keys.front().value;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (t <= keys[i].time) {
+            const Key& a = keys[i - 1];
+            const Key& b = keys[i];
+            float span = b.time - a.time;
+            float f = span > 0 ? (t - a.time) / span : 1;
+            return a.value + (b.value - a.value) * f;
+        }
+    }
+    return keys.back().value;
+}
+
+float AnimationClip::Length() const {
+    float len = 0;
+    for (auto& t : tracks) len = std::max(len, t.curve.Duration());
+    return len;
+}
+
+void Animation::AddClip(AnimationClip clip) {
+    for (auto& c : clips) {
+        if (c.name == clip.name) {
+            c = std::move(clip);
+            return;
+        }
+    }
+    clips.push_back(std::move(clip));
+}
+
+bool Animation::HasClip(std::string_view name) const {
+    for (auto& c : clips)
+        if (c.name == name) return true;
+    return false;
+}
+
+bool Animation::Play(std::string_view name) {
+    for (size_t i = 0; i < clips.size(); ++i) {
+        if (clips[i].name != name) continue;
+        history.push_back({clips[i].name, GetTime().time});
+        if (history.size() > 256) history.erase(history.begin(), history.begin() + 128);
+        current = static_cast<int>(i);
+        clipTime = 0;
+        basePosition = transform->localPosition;
+        baseScale = transform->localScale;
+        baseRotation = transform->localRotation;
+        baseAlpha = gameObject->alpha;
+        Apply(0);
+        return true;
+    }
+    Log::Warning("Animation.Play: no clip '", name, "' on '", gameObject->Name(), "'");
+    return false;
+}
+
+bool Animation::Play() {
+    if (clips.empty()) {
+        Log::Warning("Animation.Play: '", gameObject->Name(), "' has no clips");
+        return false;
+    }
+    return Play(clips.front().name);
+}
+
+bool Animation::PlayState(int index) {
+    if (index < 0 || index >= static_cast<int>(states.size())) {
+        Log::Warning("Animation.PlayState: no state ", index, " on '", gameObject->Name(), "'");
+        return false;
+    }
+    return Play(states[index]);
+}
+
+const std::string& Animation::LastPlayed() const {
+    static const std::string none;
+    return history.empty() ? none : history.back().clip;
+}
+
+void Animation::Finish() {
+    if (current < 0) return;
+    Apply(clips[current].Length());
+    if (!clips[current].loop) current = -1;
+}
+
+void Animation::Update(float deltaTime) {
+    if (current < 0) return;
+    clipTime += deltaTime;
+    const AnimationClip& clip = clips[current];
+    float len = clip.Length();
+    if (clip.loop && len > 0) {
+        while (clipTime > len) clipTime -= len;
+        Apply(clipTime);
+        return;
+    }
+    Apply(clipTime);
+    if (clipTime >= len) current = -1;
+}
+
+void Animation::Apply(float t) {
+    const AnimationClip& clip = clips[current];
+    for (auto& track : clip.tracks) {
+        float v = track.curve.Evaluate(t);
+        switch (track.property) {
+            case AnimationClip::Property::PositionX:
+                transform->localPosition.x = track.relative ? basePosition.x + v : v;
+                break;
+            case AnimationClip::Property::PositionY:
+                transform->localPosition.y = track.relative ? basePosition.y + v : v;
+                break;
+            case AnimationClip::Property::ScaleX:
+                transform->localScale.x = track.relative ? baseScale.x * v : v;
+                break;
+            case AnimationClip::Property::ScaleY:
+                transform->localScale.y = track.relative ? baseScale.y * v : v;
+                break;
+            case AnimationClip::Property::Rotation:
+                transform->localRotation = track.relative ? baseRotation + v : v;
+                break;
+            case AnimationClip::Property::Alpha:
+                gameObject->alpha = track.relative ? baseAlpha * v : v;
+                break;
+            case AnimationClip::Property::Active:
+                // Only switching on happens from inside; an inactive object does not update.
+                gameObject->SetActive(v > 0.5f);
+                break;
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#pragma once
+#include "engine/Component.h"
+
+namespace engine {
+
+// An orthographic 2D camera: the world point at its position is drawn at the
+// centre of the screen, pixelsPerUnit logical pixels to one world unit.
+class Camera : public Component {
+public:
+    float pixelsPerUnit = 100;
+};
+
+}  // namespace engine

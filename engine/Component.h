@@ -1,0 +1,69 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/Object.h"
+#include "engine/Sequence.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+class Transform;
+class Random;
+class Preferences;
+struct Time;
+
+// A behaviour attached to a scene object. The engine calls, in this order:
+// Awake once when the object first becomes active (after the whole scene or
+// template is built, so references set up by the builder are in place),
+// OnEnable, Start once before the first Update, Update every frame while the
+// object is active and the component enabled, LateUpdate after all Updates
+// and sequences of the frame, OnDisable, OnDestroy. Sequences started by a
+// component are owned by it and end with it.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject* gameObject = nullptr;
+    Transform* transform = nullptr;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update(float deltaTime) {}
+    virtual void LateUpdate(float deltaTime) {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    bool IsEnabled() const { return enabled; }
+    void SetEnabled(bool value);
+    // Enabled and on an object that is active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+
+    SequenceId StartSequence(Sequence sequence);
+    void StopSequence(SequenceId id);
+    // Ends every sequence this component started.
+    void StopAllSequences();
+    bool IsSequenceRunning(SequenceId id) const;
+
+    // Calls fn once after delay seconds of game time.
+    SequenceId Invoke(std::function<void()> fn, double delay);
+    // Calls fn first after firstDelay seconds, then every interval seconds.
+    SequenceId InvokeRepeating(std::function<void()> fn, double firstDelay, double interval);
+
+    Engine& GetEngine() const;
+    const Time& GetTime() const;
+    Random& GetRandom() const;
+    Preferences& Prefs() const;
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    bool enabled = true;
+    bool awoken = false;
+    bool started = false;
+    bool enabledNotified = false;
+};
+
+}  // namespace engine

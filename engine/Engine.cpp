@@ -1,0 +1,494 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Audio.h"
+#include "engine/Canvas.h"
+#include "engine/Graphic.h"
+#include "engine/InputField.h"
+#include "engine/Log.h"
+#include "engine/PreferenceStorage.h"
+#include "engine/Preferences.h"
+#include "engine/Selectable.h"
+#include "engine/UiRaycast.h"
+
+namespace engine {
+namespace {
+thread_local Engine* current = nullptr;
+
+// The whole subtree, whatever its flags, parents before children.
+void CollectSubtree(GameObject& o, std::vector<GameObject*>& out) {
+    out.push_back(&o);
+    for (auto& c : o.Children()) CollectSubtree(*c, out);
+}
+
+// Makes an engine current for the length of a frame and restores the previous one.
+class CurrentScope {
+public:
+    explicit CurrentScope(Engine* e) : previous(current) { current = e; }
+    ~CurrentScope() { current = previous; }
+
+private:
+    Engine* previous;
+};
+}  // namespace
+
+Engine::Engine() : scheduler(time) {
+    audio = std::make_unique<Audio>(time.time);
+    prefs = std::make_unique<Preferences>(std::make_unique<MemoryPreferenceStorage>());
+    previousCurrent = current;
+    current = this;
+}
+
+Engine::~Engine() {
+    CurrentScope scope(this);
+    // Objects go first, while the scheduler and services they use still exist.
+    while (!roots.empty()) {
+        std::unique_ptr<GameObject> last = std::move(roots.back());
+        roots.pop_back();
+        last.reset();
+    }
+    updateList.clear();
+    if (current == this) current = previousCurrent;
+}
+
+Engine* Engine::Current() { return current; }
+void Engine::MakeCurrent() { current = this; }
+
+void Engine::SetPreferences(std::unique_ptr<Preferences> p) {
+    if (p) prefs = std::move(p);
+}
+
+void Engine::SetAudio(std::unique_ptr<Audio> a) {
+    if (a) audio = std::move(a);
+}
+
+// --- objects -------------------------------------------------------------
+
+GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
+    auto object = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* raw = object.get();
+    if (parent) {
+        raw->parent = parent;
+        raw->survivesLoad = parent->survivesLoad;
+        raw->sceneName = parent->sceneName;
+        parent->children.push_back(std::move(object));
+    } else {
+        raw->sceneName = buildingScene.empty() ? activeScene : buildingScene;
+        roots.push_back(std::move(object));
+    }
+    Register(*raw);
+    return raw;
+}
+
+void Engine::Register(GameObject& o) {
+    ++objectCount;
+    nameIndex[o.name].push_back(&o);
+    if (!o.tag.empty()) tagIndex[o.tag].push_back(&o);
+}
+
+void Engine::Unregister(GameObject& o) {
+    --objectCount;
+    auto drop = [&o](std::unordered_map<std::string, std::vector<GameObject*>>& index, const std::string& key) {
+        auto it = index.find(key);
+        if (it == index.end()) return;
+        auto& v = it->second;
+        v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+        if (v.empty()) index.erase(it);
+    };
+    drop(nameIndex, o.name);
+    if (!o.tag.empty()) drop(tagIndex, o.tag);
+}
+
+void Engine::IndexName(GameObject& o, const std::string& oldName) {
+    auto it = nameIndex.find(oldName);
+    if (it != nameIndex.end()) {
+        auto& v = it->second;
+        v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+        if (v.empty()) nameIndex.erase(it);
+    }
+    // Keep creation order within one name: insert by position in the list is not
+    // known, so a renamed object simply comes last.
+    nameIndex[o.name].push_back(&o);
+}
+
+void Engine::IndexTag(GameObject& o, const std::string& oldTag) {
+    if (!oldTag.empty()) {
+        auto it = tagIndex.find(oldTag);
+        if (it != tagIndex.end()) {
+            auto& v = it->second;
+            v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+            if (v.empty()) tagIndex.erase(it);
+        }
+    }
+    if (!o.tag.empty()) tagIndex[o.tag].push_back(&o);
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+    auto it = nameIndex.find(std::string(name));
+    if (it == nameIndex.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (!o->destroyRequested && o->ActiveInHierarchy()) return o;
+    return nullptr;
+}
+
+GameObject* Engine::FindIncludingInactive(std::string_view name) const {
+    auto it = nameIndex.find(std::string(name));
+    if (it == nameIndex.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (!o->destroyRequested) return o;
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindAll(std::string_view name, bool includeInactive) const {
+    std::vector<GameObject*> out;
+    auto it = nameIndex.find(std::string(name));
+    if (it == nameIndex.end()) return out;
+    for (GameObject* o : it->second)
+        if (!o->destroyRequested && (includeInactive || o->ActiveInHierarchy())) out.push_back(o);
+    return out;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    auto all = FindGameObjectsWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    auto it = tagIndex.find(std::string(tag));
+    if (it == tagIndex.end()) return out;
+    for (GameObject* o : it->second)
+        if (!o->destroyRequested && o->ActiveInHierarchy()) out.push_back(o);
+    return out;
+}
+
+void Engine::Destroy(GameObject* object) {
+    if (!object || object->destroyRequested) return;
+    std::vector<GameObject*> all;
+    object->CollectHierarchy(all);
+    for (GameObject* o : all) o->destroyRequested = true;
+    pendingDestroy.push_back(object);
+}
+
+void Engine::FlushDestroyed() {
+    while (!pendingDestroy.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(pendingDestroy);
+        for (GameObject* o : batch) {
+            // An object whose ancestor is also going is removed with it.
+            bool ancestorPending = false;
+            for (GameObject* p = o->parent; p; p = p->parent)
+                if (std::find(batch.begin(), batch.end(), p) != batch.end()) ancestorPending = true;
+            if (!ancestorPending) DestroyNow(*o);
+        }
+    }
+}
+
+void Engine::DestroyNow(GameObject& object) {
+    std::vector<GameObject*> all;
+    CollectSubtree(object, all);
+    for (GameObject* o : all) o->destroyRequested = true;
+    // Children first: they go before the parent they may refer to.
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        GameObject* o = *it;
+        for (auto& c : o->components) {
+            if (c->enabledNotified) {
+                c->enabledNotified = false;
+                c->OnDisable();
+            }
+            if (c->awoken) c->OnDestroy();
+            scheduler.StopAll(c.get());
+            std::replace(updateList.begin(), updateList.end(), c.get(), static_cast<Component*>(nullptr));
+            std::replace(pendingStart.begin(), pendingStart.end(), c.get(), static_cast<Component*>(nullptr));
+            std::replace(pendingAwake.begin(), pendingAwake.end(), c.get(), static_cast<Component*>(nullptr));
+            updateListDirty = true;
+        }
+        Unregister(*o);
+    }
+    auto& list = object.parent ? object.parent->children : roots;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == &object) {
+            std::unique_ptr<GameObject> dying = std::move(*it);
+            list.erase(it);
+            dying.reset();
+            break;
+        }
+    }
+}
+
+// --- components ------------------------------------------------------------
+
+void Engine::OnComponentAdded(Component& c, bool updates) {
+    if (updates) updateList.push_back(&c);
+    if (!c.gameObject->ActiveInHierarchy()) return;
+    if (buildDepth > 0)
+        pendingAwake.push_back(&c);
+    else
+        AwakeComponent(c);
+}
+
+void Engine::AwakeComponent(Component& c) {
+    if (c.awoken) return;
+    c.awoken = true;
+    c.Awake();
+    if (c.enabled && c.gameObject->ActiveInHierarchy()) {
+        c.enabledNotified = true;
+        c.OnEnable();
+        pendingStart.push_back(&c);
+    }
+}
+
+void Engine::NotifyActivation(GameObject& object, bool active) {
+    std::vector<GameObject*> all;
+    object.CollectHierarchy(all, true);
+    for (GameObject* o : all) {
+        // Copy: Awake may add components to the same object.
+        std::vector<Component*> comps;
+        for (auto& c : o->components) comps.push_back(c.get());
+        for (Component* c : comps) {
+            if (active) {
+                if (!c->awoken) {
+                    if (buildDepth > 0)
+                        pendingAwake.push_back(c);
+                    else
+                        AwakeComponent(*c);
+                } else if (c->enabled && !c->enabledNotified) {
+                    c->enabledNotified = true;
+                    c->OnEnable();
+                    if (!c->started) pendingStart.push_back(c);
+                }
+            } else if (c->enabledNotified) {
+                c->enabledNotified = false;
+                c->OnDisable();
+            }
+        }
+    }
+}
+
+Engine::BuildScope::BuildScope(Engine& e) : engine(e) { ++engine.buildDepth; }
+
+Engine::BuildScope::~BuildScope() {
+    if (--engine.buildDepth > 0) return;
+    // Awake may create objects (and open scopes) of its own; walk until quiet.
+    while (!engine.pendingAwake.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(engine.pendingAwake);
+        for (Component* c : batch)
+            if (c && c->gameObject->ActiveInHierarchy()) engine.AwakeComponent(*c);
+    }
+}
+
+void Engine::RunStarts() {
+    while (!pendingStart.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pendingStart);
+        for (Component* c : batch) {
+            if (!c || c->started || !c->IsActiveAndEnabled()) continue;
+            c->started = true;
+            c->Start();
+        }
+    }
+}
+
+void Engine::RunUpdates() {
+    float dt = time.deltaTime;
+    size_t count = updateList.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = updateList[i];
+        if (!c || !c->started || !c->enabled || !c->gameObject->ActiveInHierarchy()) continue;
+        c->Update(dt);
+    }
+}
+
+void Engine::RunLateUpdates() {
+    float dt = time.deltaTime;
+    size_t count = updateList.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = updateList[i];
+        if (!c || !c->started || !c->enabled || !c->gameObject->ActiveInHierarchy()) continue;
+        c->LateUpdate(dt);
+    }
+    if (updateListDirty) {
+        updateList.erase(std::remove(updateList.begin(), updateList.end(), nullptr), updateList.end());
+        updateListDirty = false;
+    }
+}
+
+// --- templates --------------------------------------------------------------
+
+void Engine::RegisterTemplate(std::string name, Template fill) { templates[std::move(name)] = std::move(fill); }
+
+bool Engine::HasTemplate(std::string_view name) const { return templates.count(std::string(name)) > 0; }
+
+GameObject* Engine::Instantiate(std::string_view templateName, Vec3 position, float rotation, GameObject* parent) {
+    auto it = templates.find(std::string(templateName));
+    if (it == templates.end()) {
+        Log::Error("Instantiate: no template '", templateName, "'");
+        return nullptr;
+    }
+    return Instantiate(it->second, std::string(templateName) + "(Clone)", position, rotation, parent);
+}
+
+GameObject* Engine::Instantiate(const Template& fill, std::string name, Vec3 position, float rotation,
+                                GameObject* parent) {
+    BuildScope scope(*this);
+    GameObject* o = CreateObject(std::move(name), parent);
+    o->transform.SetPosition(position);
+    o->transform.localRotation = rotation;
+    if (fill) fill(*o);
+    return o;
+}
+
+// --- scenes -----------------------------------------------------------------
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes[std::move(name)] = std::move(builder); }
+
+bool Engine::HasScene(std::string_view name) const { return scenes.count(std::string(name)) > 0; }
+
+bool Engine::LoadScene(std::string_view name) {
+    if (!HasScene(name)) {
+        Log::Error("LoadScene: no scene named '", name, "'");
+        return false;
+    }
+    if (IsSceneLoadPending()) {
+        Log::Warning("LoadScene: '", name, "' refused, '", pendingScene, "' is still loading");
+        return false;
+    }
+    pendingScene = std::string(name);
+    pendingSceneFrames = 0;
+    return true;
+}
+
+bool Engine::LoadSceneAsync(std::string_view name) {
+    if (!HasScene(name)) {
+        Log::Error("LoadSceneAsync: no scene named '", name, "'");
+        return false;
+    }
+    if (IsSceneLoadPending()) {
+        Log::Warning("LoadSceneAsync: '", name, "' refused, '", pendingScene, "' is still loading");
+        return false;
+    }
+    pendingScene = std::string(name);
+    pendingSceneFrames = asyncLoadFrames > 0 ? asyncLoadFrames - 1 : 0;
+    return true;
+}
+
+void Engine::SwitchScene() {
+    std::string name = std::move(pendingScene);
+    pendingScene.clear();
+    // Everything of the old scene goes, except what was marked to survive.
+    std::vector<GameObject*> doomed;
+    for (auto& r : roots)
+        if (!r->survivesLoad) doomed.push_back(r.get());
+    for (GameObject* o : doomed) {
+        Destroy(o);
+    }
+    FlushDestroyed();
+    ++sceneGeneration;
+    activeScene = name;
+    buildingScene = name;
+    {
+        BuildScope scope(*this);
+        auto it = scenes.find(name);
+        if (it != scenes.end()) {
+            SceneBuilder builder = it->second;  // a builder may register scenes
+            builder(*this);
+        }
+    }
+    buildingScene.clear();
+}
+
+// --- frames -----------------------------------------------------------------
+
+int Engine::AddFramePump(std::function<void()> fn) {
+    int id = nextPumpId++;
+    framePumps.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void Engine::RemoveFramePump(int id) {
+    for (auto& p : framePumps)
+        if (p.first == id) p.second = nullptr;
+}
+
+void Engine::DispatchInput() {
+    for (const Input::Tap& tap : input.Taps()) {
+        GameObject* hit = UiRaycast(*this, tap.position);
+        if (!hit) continue;
+        Selectable* target = hit->GetComponentInParent<Selectable>();
+        // Focus follows the tap: any other focused field loses it.
+        for (InputField* f : FindObjectsOfType<InputField>())
+            if (f != target) f->SetFocused(false);
+        if (target && target->CanActivate()) target->Activate();
+    }
+    if (input.Texts().empty() && !input.GetKeyDown(Key::Backspace)) return;
+    for (InputField* f : FindObjectsOfType<InputField>()) {
+        if (!f->IsFocused()) continue;
+        for (const std::string& t : input.Texts()) f->Type(t);
+        if (input.GetKeyDown(Key::Backspace)) f->Backspace();
+    }
+}
+
+void Engine::Tick(double realDelta) {
+    CurrentScope scope(this);
+    if (realDelta < 0) realDelta = 0;
+    time.unscaledDeltaTime = static_cast<float>(realDelta);
+    time.deltaTime = static_cast<float>(realDelta * time.timeScale);
+    time.unscaledTime += realDelta;
+    time.time += realDelta * time.timeScale;
+    ++time.frameCount;
+
+    for (size_t i = 0; i < framePumps.size(); ++i)
+        if (framePumps[i].second) {
+            auto fn = framePumps[i].second;
+            fn();
+        }
+    framePumps.erase(std::remove_if(framePumps.begin(), framePumps.end(), [](auto& p) { return !p.second; }),
+                     framePumps.end());
+
+    input.BeginFrame();
+    DispatchInput();
+    RunStarts();
+    framesRequested = false;
+    RunUpdates();
+    scheduler.Resume();
+    RunLateUpdates();
+    FlushDestroyed();
+    if (IsSceneLoadPending()) {
+        if (pendingSceneFrames <= 0)
+            SwitchScene();
+        else
+            --pendingSceneFrames;
+    }
+}
+
+void Engine::RunFor(double seconds, double frameTime) {
+    if (frameTime <= 0) return;
+    long frames = std::lround(seconds / frameTime);
+    for (long i = 0; i < frames && !quitRequested; ++i) Tick(frameTime);
+}
+
+void Engine::FastForward(double seconds, double frameStep) {
+    double remaining = seconds;
+    // A floor on the jump keeps a sequence that waits frame after frame from
+    // stalling time; it is far below any wait the game uses.
+    const double minStep = 1e-6;
+    while (remaining > 1e-9 && !quitRequested) {
+        double dt;
+        if (framesRequested) {
+            dt = frameStep;
+        } else if (!pendingStart.empty() || IsSceneLoadPending()) {
+            dt = minStep;
+        } else {
+            dt = scheduler.RealSecondsUntilNextDue();
+            if (dt < minStep) dt = minStep;
+        }
+        if (dt > remaining) dt = remaining;
+        Tick(dt);
+        remaining -= dt;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,234 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Random.h"
+#include "engine/Sequence.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+class Audio;
+class Preferences;
+
+// The engine: scene objects, scenes, frames, timed sequences and the services
+// every scene uses (time, random, input, audio, preferences). It knows nothing
+// of the game; backends (window, audio device, storage) plug in behind small
+// interfaces, each with a headless twin.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine whose frame is running (or the one most recently made
+    // current). Class-wide Instance accessors of the game look up through it,
+    // so two engines in one process (two devices in a test) stay apart.
+    static Engine* Current();
+    void MakeCurrent();
+
+    // --- services -------------------------------------------------------
+    const Time& GetTime() const { return time; }
+    float TimeScale() const { return time.timeScale; }
+    void SetTimeScale(float scale) { time.timeScale = scale < 0 ? 0 : scale; }
+    Random& GetRandom() { return random; }
+    Scheduler& GetScheduler() { return scheduler; }
+    Input& GetInput() { return input; }
+    Audio& GetAudio() { return *audio; }
+    // The stored preferences. The engine starts with an in-memory store; the
+    // application hands it the persistent one.
+    Preferences& Prefs() { return *prefs; }
+    void SetPreferences(std::unique_ptr<Preferences> p);
+    void SetAudio(std::unique_ptr<Audio> a);
+
+    // --- objects --------------------------------------------------------
+    // Creates an object in the current scene (or under parent). Its components'
+    // Awake runs when they are added, unless a BuildScope is open.
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    // Destroys the object (with its children) at the end of the frame.
+    void Destroy(GameObject* object);
+    // Active objects only, like a player-facing lookup: the first created wins.
+    GameObject* Find(std::string_view name) const;
+    GameObject* FindIncludingInactive(std::string_view name) const;
+    std::vector<GameObject*> FindAll(std::string_view name, bool includeInactive = false) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots; }
+    size_t ObjectCount() const { return objectCount; }
+
+    // Keeps one cached instance per class: what the game's class-wide
+    // Instance accessors return while it is alive.
+    template <class T>
+    T* CachedInstance();
+
+    // --- templates ------------------------------------------------------
+    // A template fills a fresh object (components, children). Instances are
+    // named "<template>(Clone)".
+    using Template = std::function<void(GameObject& root)>;
+    void RegisterTemplate(std::string name, Template fill);
+    bool HasTemplate(std::string_view name) const;
+    GameObject* Instantiate(std::string_view templateName, Vec3 position, float rotation = 0,
+                            GameObject* parent = nullptr);
+    GameObject* Instantiate(const Template& fill, std::string name, Vec3 position, float rotation = 0,
+                            GameObject* parent = nullptr);
+
+    // While a BuildScope is open, new components wait for their Awake until the
+    // outermost scope closes, so a builder can wire references first.
+    class BuildScope {
+    public:
+        explicit BuildScope(Engine& e);
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        Engine& engine;
+    };
+
+    // --- scenes ---------------------------------------------------------
+    using SceneBuilder = std::function<void(Engine&)>;
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool HasScene(std::string_view name) const;
+    // Switches at the end of this frame. Returns false (with a log line) for an
+    // unknown scene or while another load is pending.
+    bool LoadScene(std::string_view name);
+    // The current scene keeps running and answering input until the switch,
+    // asyncLoadFrames frames later.
+    bool LoadSceneAsync(std::string_view name);
+    bool IsSceneLoadPending() const { return !pendingScene.empty(); }
+    const std::string& PendingScene() const { return pendingScene; }
+    const std::string& ActiveScene() const { return activeScene; }
+    int asyncLoadFrames = 2;
+    // Counts scene switches; a reward or result can tell whether it still
+    // belongs to the scene that asked for it.
+    uint64_t SceneGeneration() const { return sceneGeneration; }
+
+    // --- frames ---------------------------------------------------------
+    // One frame of realDeltaSeconds real time (scaled by the time scale).
+    void Tick(double realDeltaSeconds);
+    // Runs fixed frames for the given real seconds.
+    void RunFor(double seconds, double frameTime = 1.0 / 60);
+    // Advances up to the given real seconds as fast as possible: jumps straight
+    // to the next due sequence, but runs frames of at most frameStep while a
+    // component asks for frames (RequestFrames) during its Update.
+    void FastForward(double seconds, double frameStep = 1.0 / 60);
+    // Called by a component's Update when it needs real frames (a tumbling die).
+    void RequestFrames() { framesRequested = true; }
+    // Runs fn at the start of every frame (network and SDK events are handled
+    // between frames through this). Returns an id for RemoveFramePump.
+    int AddFramePump(std::function<void()> fn);
+    void RemoveFramePump(int id);
+
+    // --- application ----------------------------------------------------
+    void Quit() { quitRequested = true; }
+    bool QuitRequested() const { return quitRequested; }
+    bool screenNeverSleeps = false;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    void Register(GameObject& object);
+    void Unregister(GameObject& object);
+    void IndexName(GameObject& object, const std::string& oldName);
+    void IndexTag(GameObject& object, const std::string& oldTag);
+    void OnComponentAdded(Component& c, bool updates);
+    void ActivateComponents(GameObject& object);
+    void NotifyActivation(GameObject& object, bool active);
+    void AwakeComponent(Component& c);
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void FlushDestroyed();
+    void DestroyNow(GameObject& object);
+    void SwitchScene();
+    void DispatchInput();
+    template <class T>
+    void CollectOfType(GameObject& o, bool includeInactive, std::vector<T*>& out) const;
+
+    Time time;
+    Random random;
+    Scheduler scheduler;
+    Input input;
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Preferences> prefs;
+
+    std::vector<std::unique_ptr<GameObject>> roots;
+    size_t objectCount = 0;
+    std::unordered_map<std::string, std::vector<GameObject*>> nameIndex;
+    std::unordered_map<std::string, std::vector<GameObject*>> tagIndex;
+    std::vector<Component*> updateList;
+    std::vector<Component*> pendingStart;
+    std::vector<Component*> pendingAwake;
+    std::vector<GameObject*> pendingDestroy;
+    int buildDepth = 0;
+    bool updateListDirty = false;
+    std::map<std::type_index, Ref<Component>> instanceCache;
+
+    std::unordered_map<std::string, Template> templates;
+    std::unordered_map<std::string, SceneBuilder> scenes;
+    std::string activeScene;
+    std::string pendingScene;
+    std::string buildingScene;
+    int pendingSceneFrames = 0;
+    uint64_t sceneGeneration = 0;
+
+    std::vector<std::pair<int, std::function<void()>>> framePumps;
+    int nextPumpId = 1;
+    bool framesRequested = false;
+    bool quitRequested = false;
+    Engine* previousCurrent = nullptr;
+};
+
+template <class T>
+void Engine::CollectOfType(GameObject& o, bool includeInactive, std::vector<T*>& out) const {
+    if (o.IsDestroyRequested()) return;
+    if (!includeInactive && !o.ActiveSelf()) return;
+    for (auto& c : o.Components())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& child : o.Children()) CollectOfType(*child, includeInactive, out);
+}
+
+template <class T>
+std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
+    std::vector<T*> out;
+    for (auto& r : roots) CollectOfType(*r, includeInactive, out);
+    return out;
+}
+
+template <class T>
+T* Engine::FindObjectOfType(bool includeInactive) const {
+    auto all = FindObjectsOfType<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+}
+
+template <class T>
+T* Engine::CachedInstance() {
+    auto key = std::type_index(typeid(T));
+    auto it = instanceCache.find(key);
+    if (it != instanceCache.end()) {
+        if (Component* c = it->second.Get()) {
+            if (!c->gameObject->IsDestroyRequested()) return static_cast<T*>(c);
+        }
+    }
+    T* found = FindObjectOfType<T>(true);
+    if (found)
+        instanceCache[key] = Ref<Component>(found);
+    else
+        instanceCache.erase(key);
+    return found;
+}
+
+}  // namespace engine

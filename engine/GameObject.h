@@ -1,0 +1,144 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/Transform.h"
+
+namespace engine {
+
+class Component;
+class Engine;
+
+// A named object of a scene: a placement, components and children. The parent
+// owns its children; an object is destroyed with Engine::Destroy, which takes
+// effect at the end of the frame, never while a list is being walked.
+class GameObject : public Object {
+public:
+    GameObject(Engine& engine, std::string name);
+    ~GameObject() override;
+
+    Transform transform;
+
+    const std::string& Name() const { return name; }
+    void SetName(std::string newName);
+    const std::string& Tag() const { return tag; }
+    void SetTag(std::string newTag);
+
+    bool ActiveSelf() const { return activeSelf; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    // Multiplies the alpha of everything drawn by this object and its children.
+    float alpha = 1;
+
+    GameObject* Parent() const { return parent; }
+    const std::vector<std::unique_ptr<GameObject>>& Children() const { return children; }
+    // Moves this object under a new parent (null: to the root of its scene).
+    // With keepWorldPosition the object stays where it is on screen.
+    void SetParent(GameObject* newParent, bool keepWorldPosition = false);
+    // A direct child by name, or a descendant by a path "A/B/C".
+    GameObject* FindChild(std::string_view pathOrName) const;
+    // The first descendant (depth-first) with this name.
+    GameObject* FindDescendant(std::string_view name) const;
+    // This object and all descendants, parents before children.
+    void CollectHierarchy(std::vector<GameObject*>& out, bool activeOnly = false);
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args);
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+
+    Engine& GetEngine() const { return engine; }
+    bool IsDestroyRequested() const { return destroyRequested; }
+    // Marks this root object to survive scene loads.
+    void DontDestroyOnLoad();
+    bool SurvivesSceneLoad() const { return survivesLoad; }
+    // The scene this object was created in ("" for objects kept across loads).
+    const std::string& SceneName() const { return sceneName; }
+
+private:
+    friend class Engine;
+    void AttachComponent(std::unique_ptr<Component> c, bool updates);
+    void PropagateActiveChange(bool wasActive);
+
+    Engine& engine;
+    std::string name;
+    std::string tag;
+    std::string sceneName;
+    bool activeSelf = true;
+    bool destroyRequested = false;
+    bool survivesLoad = false;
+    GameObject* parent = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children;
+    std::vector<std::unique_ptr<Component>> components;
+};
+
+}  // namespace engine
+
+#include "engine/Component.h"
+
+namespace engine {
+
+namespace detail {
+// True when T declares its own Update, so only such components join the
+// per-frame list (a board of a hundred squares costs nothing per frame).
+template <class T>
+constexpr bool OverridesUpdate = !std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>;
+template <class T>
+constexpr bool OverridesLateUpdate =
+    !std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>;
+}  // namespace detail
+
+template <class T, class... Args>
+T* GameObject::AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    AttachComponent(std::move(c), detail::OverridesUpdate<T> || detail::OverridesLateUpdate<T>);
+    return raw;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (auto& c : components)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (auto& child : children)
+        if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->Parent())
+        if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+}  // namespace engine

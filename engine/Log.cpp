@@ -1,0 +1,113 @@
+#include "engine/Log.h"
+
+#include <cstdio>
+#include <map>
+
+namespace engine {
+namespace {
+std::map<int, Log::Sink>& Sinks() {
+    static std::map<int, Log::Sink> sinks;
+    return sinks;
+}
+int nextSinkId = 1;
+}  // namespace
+
+int Log::AddSink(Sink sink) {
+    int id = nextSinkId++;
+    Sinks().emplace(id, std::move(sink));
+    sinkCount = static_cast<int>(Sinks().size());
+    return id;
+}
+
+void Log::RemoveSink(int id) {
+    Sinks().erase(id);
+    sinkCount = static_cast<int>(Sinks().size());
+}
+
+void Log::Write(Level level, std::string_view line) {
+    // A sink may remove itself while we walk, so walk a copy of the ids.
+    std::vector<int> ids;
+    for (auto& [id, sink] : Sinks()) ids.push_back(id);
+    for (int id : ids) {
+        auto it = Sinks().find(id);
+        if (it != Sinks().end()) it->second(level, line);
+    }
+}
+
+std::string Log::Escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&out](unsigned value, int digits) {
+        static const char* d = "0123456789abcdef";
+        for (int i = digits - 1; i >= 0; --i) out += d[(value >> (4 * i)) & 0xF];
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            switch (c) {
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default: out += "\\x"; hex(c, 2); break;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '\\') { out += "\\\\"; ++i; continue; }
+        if (c < 0x80) { out += static_cast<char>(c); ++i; continue; }
+        // Validate one UTF-8 sequence; anything malformed is escaped byte by byte.
+        int len = (c >= 0xF0 && c <= 0xF4) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC2 && c <= 0xDF) ? 2 : 0;
+        if (c >= 0xF5) len = 0;
+        bool ok = len > 0 && i + len <= text.size();
+        unsigned cp = 0;
+        if (ok) {
+            cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+            for (int k = 1; k < len; ++k) {
+                unsigned char cc = static_cast<unsigned char>(text[i + k]);
+                if ((cc & 0xC0) != 0x80) { ok = false; break; }
+                cp = (cp << 6) | (cc & 0x3F);
+            }
+        }
+        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                   (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        // C1 controls and the line and paragraph separators also break lines in some viewers.
+        if (ok && ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029)) {
+            out += "\\u";
+            hex(cp, 4);
+            i += len;
+            continue;
+        }
+        if (!ok) {
+            out += "\\x";
+            hex(c, 2);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+LogCapture::LogCapture() {
+    id = Log::AddSink([this](Log::Level, std::string_view line) { lines.emplace_back(line); });
+}
+
+LogCapture::~LogCapture() { Log::RemoveSink(id); }
+
+bool LogCapture::Contains(std::string_view fragment) const {
+    for (auto& l : lines)
+        if (l.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+int LogCapture::Count(std::string_view exactLine) const {
+    int n = 0;
+    for (auto& l : lines)
+        if (l == exactLine) ++n;
+    return n;
+}
+
+}  // namespace engine

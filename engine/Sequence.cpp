@@ -1,0 +1,170 @@
+#include "engine/Sequence.h"
+
+#include "engine/Log.h"
+
+namespace engine {
+
+void Sequence::promise_type::unhandled_exception() noexcept {
+    // A sequence that throws ends; the frame loop goes on.
+    Log::Error("Sequence ended by an exception");
+}
+
+void WaitForSeconds::await_suspend(Sequence::Handle h) const noexcept {
+    SequenceEntry* e = h.promise().entry;
+    const Time& t = e->scheduler->GetTime();
+    e->realtime = false;
+    e->due = t.time + (seconds > 0 ? seconds : 0);
+    e->readyFrame = t.frameCount + 1;
+}
+
+void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) const noexcept {
+    SequenceEntry* e = h.promise().entry;
+    const Time& t = e->scheduler->GetTime();
+    e->realtime = true;
+    e->due = t.unscaledTime + (seconds > 0 ? seconds : 0);
+    e->readyFrame = t.frameCount + 1;
+}
+
+void NextFrame::await_suspend(Sequence::Handle h) const noexcept {
+    SequenceEntry* e = h.promise().entry;
+    const Time& t = e->scheduler->GetTime();
+    e->realtime = true;
+    e->due = t.unscaledTime;
+    e->readyFrame = t.frameCount + 1;
+}
+
+Scheduler::~Scheduler() {
+    for (auto& e : entries)
+        if (e->handle) e->handle.destroy();
+}
+
+SequenceId Scheduler::Start(Component* owner, Sequence sequence) {
+    Sequence::Handle h = sequence.Release();
+    if (!h) return 0;
+    auto entry = std::make_unique<SequenceEntry>();
+    entry->id = nextId++;
+    entry->handle = h;
+    entry->owner = owner;
+    entry->scheduler = this;
+    h.promise().entry = entry.get();
+    SequenceEntry* raw = entry.get();
+    entries.push_back(std::move(entry));
+    // Runs at once up to its first wait, like a plain call would.
+    h.resume();
+    if (h.done()) {
+        raw->done = true;
+        needsSweep = true;
+        if (!resuming) Sweep();
+    }
+    return raw->id;
+}
+
+void Scheduler::Destroy(SequenceEntry& e) {
+    if (e.handle) {
+        e.handle.destroy();
+        e.handle = {};
+    }
+}
+
+void Scheduler::Stop(SequenceId id) {
+    for (auto& e : entries) {
+        if (e->id == id && !e->cancelled) {
+            e->cancelled = true;
+            needsSweep = true;
+        }
+    }
+    if (!resuming) Sweep();
+}
+
+void Scheduler::StopAll(Component* owner) {
+    for (auto& e : entries) {
+        if (e->owner == owner && !e->cancelled) {
+            e->cancelled = true;
+            needsSweep = true;
+        }
+    }
+    if (!resuming) Sweep();
+}
+
+void Scheduler::Resume() {
+    resuming = true;
+    // Sequences started during this pass are appended and wait for the next frame.
+    size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        SequenceEntry* e = entries[i].get();
+        if (e->cancelled || e->done) continue;
+        if (time.frameCount < e->readyFrame) continue;
+        double now = e->realtime ? time.unscaledTime : time.time;
+        // A tolerance keeps waits that add up in floating point (0.5 + 0.5 + ...) on time.
+        if (now + 1e-9 < e->due) continue;
+        e->handle.resume();
+        if (e->handle.done()) {
+            e->done = true;
+            needsSweep = true;
+        }
+    }
+    resuming = false;
+    Sweep();
+}
+
+void Scheduler::Sweep() {
+    if (!needsSweep) return;
+    needsSweep = false;
+    // Destroying a frame may run destructors that stop other sequences; collect first.
+    std::vector<std::unique_ptr<SequenceEntry>> dead;
+    std::vector<std::unique_ptr<SequenceEntry>> live;
+    live.reserve(entries.size());
+    for (auto& e : entries) {
+        if (e->cancelled || e->done)
+            dead.push_back(std::move(e));
+        else
+            live.push_back(std::move(e));
+    }
+    entries = std::move(live);
+    bool wasResuming = resuming;
+    resuming = true;
+    for (auto& e : dead) Destroy(*e);
+    resuming = wasResuming;
+    if (needsSweep && !resuming) Sweep();
+}
+
+bool Scheduler::IsRunning(SequenceId id) const {
+    for (auto& e : entries)
+        if (e->id == id) return !e->cancelled && !e->done;
+    return false;
+}
+
+size_t Scheduler::Count() const {
+    size_t n = 0;
+    for (auto& e : entries)
+        if (!e->cancelled && !e->done) ++n;
+    return n;
+}
+
+size_t Scheduler::CountOwnedBy(const Component* owner) const {
+    size_t n = 0;
+    for (auto& e : entries)
+        if (e->owner == owner && !e->cancelled && !e->done) ++n;
+    return n;
+}
+
+double Scheduler::RealSecondsUntilNextDue() const {
+    double best = std::numeric_limits<double>::infinity();
+    for (auto& e : entries) {
+        if (e->cancelled || e->done) continue;
+        double wait;
+        if (time.frameCount < e->readyFrame && e->due <= (e->realtime ? time.unscaledTime : time.time)) {
+            wait = 0;
+        } else if (e->realtime) {
+            wait = e->due - time.unscaledTime;
+        } else {
+            if (time.timeScale <= 0) continue;
+            wait = (e->due - time.time) / time.timeScale;
+        }
+        if (wait < 0) wait = 0;
+        if (wait < best) best = wait;
+    }
+    return best;
+}
+
+}  // namespace engine

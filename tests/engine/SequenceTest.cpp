@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/Engine.h"
+
+using namespace engine;
+
+namespace {
+
+// Records the game time at each step of its sequences.
+class Recorder : public Component {
+public:
+    std::vector<double> marks;
+
+    Sequence WaitThen(double seconds) {
+        co_await WaitForSeconds(seconds);
+        marks.push_back(GetTime().time);
+    }
+    Sequence Steps(int n, double every) {
+        for (int i = 0; i < n; ++i) {
+            marks.push_back(GetTime().time);
+            co_await WaitForSeconds(every);
+        }
+    }
+    Sequence Realtime(double seconds) {
+        co_await WaitForSecondsRealtime(seconds);
+        marks.push_back(GetTime().unscaledTime);
+    }
+    Sequence ZeroWait() {
+        marks.push_back(static_cast<double>(GetTime().frameCount));
+        co_await WaitForSeconds(0);
+        marks.push_back(static_cast<double>(GetTime().frameCount));
+    }
+    Sequence StopsItself() {
+        co_await WaitForSeconds(0.1);
+        marks.push_back(1);
+        StopAllSequences();
+        co_await WaitForSeconds(0.1);
+        marks.push_back(2);  // never reached
+    }
+};
+
+struct Fixture : ::testing::Test {
+    Engine engine;
+    Recorder* rec = engine.CreateObject("rec")->AddComponent<Recorder>();
+};
+
+}  // namespace
+
+TEST_F(Fixture, ASequenceRunsAtOnceUpToItsFirstWait) {
+    rec->StartSequence(rec->Steps(3, 0.5));
+    ASSERT_EQ(rec->marks.size(), 1u);
+    EXPECT_DOUBLE_EQ(rec->marks[0], 0.0);
+}
+
+TEST_F(Fixture, StepsLandOnTheirTimesWithFixedFrames) {
+    rec->StartSequence(rec->Steps(4, 0.5));
+    engine.RunFor(2.0, 0.1);
+    ASSERT_EQ(rec->marks.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(rec->marks[i], 0.5 * i, 1e-6) << i;
+}
+
+TEST_F(Fixture, FastForwardJumpsExactlyToEachDueTime) {
+    rec->StartSequence(rec->WaitThen(1.25));
+    rec->StartSequence(rec->WaitThen(0.3));
+    engine.FastForward(5);
+    ASSERT_EQ(rec->marks.size(), 2u);
+    EXPECT_NEAR(rec->marks[0], 0.3, 1e-9);
+    EXPECT_NEAR(rec->marks[1], 1.25, 1e-9);
+    EXPECT_NEAR(engine.GetTime().time, 5.0, 1e-9);
+    EXPECT_LT(engine.GetTime().frameCount, 10u);
+}
+
+TEST_F(Fixture, TimeScaleZeroHoldsScaledWaitsButNotRealtimeOnes) {
+    rec->StartSequence(rec->WaitThen(1.0));
+    rec->StartSequence(rec->Realtime(1.0));
+    engine.SetTimeScale(0);
+    engine.RunFor(3.0, 0.1);
+    ASSERT_EQ(rec->marks.size(), 1u);  // only the real-time wait ended
+    engine.SetTimeScale(1);
+    engine.RunFor(1.05, 0.1);
+    EXPECT_EQ(rec->marks.size(), 2u);
+}
+
+TEST_F(Fixture, AZeroWaitResumesOnTheNextFrameNotTheSameOne) {
+    engine.Tick(0.1);
+    rec->StartSequence(rec->ZeroWait());
+    engine.Tick(0.1);
+    ASSERT_EQ(rec->marks.size(), 2u);
+    EXPECT_EQ(rec->marks[1], rec->marks[0] + 1);
+}
+
+TEST_F(Fixture, StoppingAllSequencesOfAComponentEndsThem) {
+    rec->StartSequence(rec->WaitThen(1));
+    rec->StartSequence(rec->WaitThen(2));
+    EXPECT_EQ(engine.GetScheduler().CountOwnedBy(rec), 2u);
+    rec->StopAllSequences();
+    engine.RunFor(3, 0.1);
+    EXPECT_TRUE(rec->marks.empty());
+    EXPECT_EQ(engine.GetScheduler().Count(), 0u);
+}
+
+TEST_F(Fixture, ASequenceThatStopsItsOwnerEndsWithoutResumingAgain) {
+    rec->StartSequence(rec->StopsItself());
+    engine.RunFor(1, 0.05);
+    EXPECT_EQ(rec->marks, std::vector<double>{1});
+}
+
+TEST_F(Fixture, DestroyingTheOwnerEndsItsSequences) {
+    rec->StartSequence(rec->WaitThen(1));
+    engine.Destroy(rec->gameObject);
+    engine.Tick(0.1);
+    EXPECT_EQ(engine.GetScheduler().Count(), 0u);
+    engine.RunFor(2, 0.1);  // nothing resumes into a destroyed component
+}
+
+TEST_F(Fixture, InvokeRepeatingCallsFirstAfterTheDelayThenEveryInterval) {
+    std::vector<double> calls;
+    rec->InvokeRepeating([&] { calls.push_back(engine.GetTime().time); }, 4, 1);
+    engine.FastForward(7.5);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_NEAR(calls[0], 4, 1e-9);
+    EXPECT_NEAR(calls[3], 7, 1e-9);
+}
+
+namespace {
+class FrameHungry : public Component {
+public:
+    int frames = 0;
+    double until = 1.0;
+    void Update(float) override {
+        ++frames;
+        if (GetTime().time < until) GetEngine().RequestFrames();
+    }
+};
+}  // namespace
+
+TEST(FastForward, RunsRealFramesWhileAComponentAsksForThem) {
+    Engine engine;
+    auto* hungry = engine.CreateObject("h")->AddComponent<FrameHungry>();
+    engine.Tick(0);  // Start, first Update
+    engine.FastForward(10, 0.1);
+    // About ten frames of 0.1 s while asking, then one jump to the end.
+    EXPECT_GE(hungry->frames, 10);
+    EXPECT_LE(hungry->frames, 14);
+    EXPECT_NEAR(engine.GetTime().time, 10.0, 1e-9);
+}
