@@ -297,7 +297,10 @@ void Engine::RunUpdates() {
     size_t count = updateList.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = updateList[i];
-        if (!c || !c->started || !c->enabled || !c->gameObject->ActiveInHierarchy()) continue;
+        // An object on its way out no longer acts, though it exists until the frame ends.
+        if (!c || !c->started || !c->enabled || c->gameObject->IsDestroyRequested() ||
+            !c->gameObject->ActiveInHierarchy())
+            continue;
         c->Update(dt);
     }
 }
@@ -307,7 +310,9 @@ void Engine::RunLateUpdates() {
     size_t count = updateList.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = updateList[i];
-        if (!c || !c->started || !c->enabled || !c->gameObject->ActiveInHierarchy()) continue;
+        if (!c || !c->started || !c->enabled || c->gameObject->IsDestroyRequested() ||
+            !c->gameObject->ActiveInHierarchy())
+            continue;
         c->LateUpdate(dt);
     }
     if (updateListDirty) {

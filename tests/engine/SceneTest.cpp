@@ -69,7 +69,8 @@ TEST_F(Scenes, LifecycleRunsInOrderAndInactiveObjectsWaitForActivation) {
     lines.clear();
     off->SetActive(true);
     engine.Tick(0.016);
-    EXPECT_EQ(lines, (std::vector<std::string>{"b.Awake", "b.OnEnable", "a.Update", "b.Start", "b.Update"}));
+    // Starts of the frame run before its Updates.
+    EXPECT_EQ(lines, (std::vector<std::string>{"b.Awake", "b.OnEnable", "b.Start", "a.Update", "b.Update"}));
 }
 
 TEST_F(Scenes, LoadingASceneDiscardsTheOldObjectsButKeepsSurvivors) {
@@ -125,7 +126,7 @@ TEST_F(Scenes, DestroyIsDeferredToTheEndOfTheFrame) {
     engine.Tick(0.016);
     lines.clear();
     engine.Destroy(a);
-    // Gone from lookups at once, but the object still exists until the frame ends.
+    // Gone from lookups and updates at once, but the object exists until the frame ends.
     EXPECT_EQ(engine.Find("a"), nullptr);
     EXPECT_TRUE(childRef);
     engine.Tick(0.016);

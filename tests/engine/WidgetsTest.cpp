@@ -101,9 +101,9 @@ TEST(Utf8Test, TrimRemovesUnicodeWhiteSpaceOnlyAtTheEnds) {
     } cases[] = {
         {"  Ada  ", "Ada"},
         {"\t\n", ""},
-        {"\xC2\xA0\xE3\x80\x80Bo b\xE3\x80\x80", "Bo b"},  // NBSP and ideographic space
+        {"\xC2\xA0\xE3\x80\x80" "Bo b" "\xE3\x80\x80", "Bo b"},  // NBSP and ideographic space
         {"", ""},
-        {"\xE2\x80\x83x", "x"},  // em space
+        {"\xE2\x80\x83" "x", "x"},  // em space
     };
     for (auto& c : cases) EXPECT_EQ(utf8::Trim(c.in), c.out) << c.in;
 }
