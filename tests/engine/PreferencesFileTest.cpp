@@ -204,6 +204,17 @@ TEST_F(PreferencesFileFixture, ADirectoryInPlaceOfTheFileIsMovedAsideWithItsCont
     EXPECT_EQ(Open()->GetInt("Mode"), 1);
 }
 
+TEST_F(PreferencesFileFixture, AnOversizedFileIsSetAsideUnread) {
+    fs::create_directories(folder);
+    WriteBytes(file, "{");
+    fs::resize_file(file, FilePreferenceStorage::MaxFileBytes + 1);  // sparse: cheap to make
+    auto prefs = Open();
+    EXPECT_EQ(prefs->LoadResult().status, PreferenceStorage::Status::Corrupt);
+    EXPECT_TRUE(log.Contains("is too large"));
+    ASSERT_EQ(Aside().size(), 1u);
+    EXPECT_EQ(fs::file_size(Aside()[0]), static_cast<std::uintmax_t>(FilePreferenceStorage::MaxFileBytes + 1));
+}
+
 TEST_F(PreferencesFileFixture, CorruptFilesSetAsideOneAfterAnotherAreAllKept) {
     fs::create_directories(folder);
     for (const char* bytes : {"first", "second", "third"}) {
