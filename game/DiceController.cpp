@@ -1,0 +1,176 @@
+#include "game/DiceController.h"
+
+#include <algorithm>
+
+#include "engine/Animation.h"
+#include "engine/Button.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "game/GameManager.h"
+#include "game/MatchFeedback.h"
+#include "game/MatchObserver.h"
+#include "game/Player.h"
+
+using engine::Log;
+using engine::WaitForSeconds;
+
+void DiceController::Start() {
+    StartSequence(BringDiceIn());
+    if (!spriteRenderer) spriteRenderer = gameObject->GetComponent<engine::Image>();
+    StartSequence(ResumeRollWithDelay());
+    BotPlayDice();
+}
+
+void DiceController::ShowFace(int faceIndex) {
+    diceNumber = faceIndex;
+    if (spriteRenderer && faceIndex >= 0 && faceIndex < static_cast<int>(diceFaces.size()))
+        spriteRenderer->sprite = diceFaces[faceIndex];
+}
+
+void DiceController::Update(float deltaTime) {
+    if (isRolling && !diceFaces.empty()) {
+        GameManager* gm = GameManager::Instance();
+        if (!gm || !gm->isPaused) {
+            ShowFace(GetRandom().Range(0, static_cast<int>(diceFaces.size())));
+            // Every frame of the tumble draws a face, also when time is fast-forwarded.
+            GetEngine().RequestFrames();
+        }
+    }
+    if (showDice) {
+        transform->SetAnchoredPosition(engine::Lerp(transform->AnchoredPosition(), ShownPosition, deltaTime * SlideRate));
+        GetEngine().RequestFrames();
+    }
+}
+
+void DiceController::OnTap() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    if (!gm->isMultiplayer) {
+        if (gm->isPaused) return;
+        Player* p = gm->PlayerAt(gm->currentPlayer);
+        if (p && p->isBot) return;
+    }
+    RollDice();
+}
+
+void DiceController::RollDice() {
+    Log::Print("Dice rolling");
+    GameManager* gm = GameManager::Instance();
+    if (!gm || isRolling || !canRoll || gm->gameOver) return;
+    // The die can be re-armed twice after a finish; a token that still has
+    // squares to walk must finish its move before anyone rolls again.
+    if (gm->AnyTokenHasStepsLeft()) {
+        Log::Print("Roll refused: a token is still walking");
+        refusedWhileWalking = true;
+        return;
+    }
+    Log::Print("Chance played");
+    isRolling = true;
+    if (button) button->interactable = true;
+    canRoll = false;
+    if (gm->tutorialHand && gm->tutorialHand->ActiveSelf()) gm->tutorialHand->SetActive(false);
+    MatchFeedback::PlayDiceSound(GetEngine());
+    if (gm->observer) gm->observer->RollStarted(gm->currentPlayer);
+    // The first tumbling frame follows at once, not at the end of the wait.
+    GetEngine().RequestFrames();
+    StartSequence(StopRolling());
+}
+
+engine::Sequence DiceController::StopRolling() {
+    GameManager* gm = GameManager::Instance();
+    gm->timerResume = false;
+    gm->DiceRolling();
+    co_await WaitForSeconds(diceRollTime);
+    gm = GameManager::Instance();
+    if (!gm) co_return;
+    if (!forcedFaces.empty()) {
+        int value = std::clamp(forcedFaces.front(), 1, std::max(1, static_cast<int>(diceFaces.size())));
+        forcedFaces.pop_front();
+        ShowFace(value - 1);
+    }
+    gm->StopDiceRolling(diceNumber);
+    if (gm->gameOver) {
+        // The match ended while the die was in the air: nobody moves any more.
+        Log::Print("Roll dropped: the match is over");
+    } else if (gm->gameMode == GameManager::GameMode::Twist) {
+        CheckTwistModeSteps();
+    } else {
+        CheckForValidSteps();
+    }
+    isRolling = false;
+    co_await WaitForSeconds(0.5);
+    if (GameManager* g = GameManager::Instance()) g->timerResume = true;
+}
+
+void DiceController::CheckForValidSteps() {
+    GameManager* gm = GameManager::Instance();
+    Player* p = gm->PlayerAt(gm->currentPlayer);
+    int position = p ? p->currentPosition : 0;
+    // The face index against 100 is the face value against 101, the finish.
+    if (position + diceNumber > 100) {
+        if (diceNumber != 5) gm->SwitchPlayer();
+        StartSequence(ResumeRollWithDelay());
+        return;
+    }
+    gm->PlayTurn(overrideDiceNumber ? numberToOverrideDice : diceNumber + 1);
+}
+
+void DiceController::CheckTwistModeSteps() { GameManager::Instance()->PlayTurn(diceNumber + 1); }
+
+void DiceController::CanRoll() { StartSequence(ResumeRollWithDelay()); }
+
+engine::Sequence DiceController::ResumeRollWithDelay() {
+    ++pendingRearms;
+    co_await WaitForSeconds(RearmSeconds);
+    --pendingRearms;
+    canRoll = true;
+    GameManager* gm = GameManager::Instance();
+    if (gm && !gm->isMultiplayer && button) button->interactable = true;
+    BotPlayDice();
+}
+
+void DiceController::BotPlayDice() {
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->isMultiplayer) return;
+    StartSequence(DelayBotPlayDice());
+}
+
+engine::Sequence DiceController::DelayBotPlayDice() {
+    ++pendingBotChecks;
+    co_await WaitForSeconds(BotDelaySeconds);
+    --pendingBotChecks;
+    GameManager* gm = GameManager::Instance();
+    if (!gm) co_return;
+    Player* p = gm->PlayerAt(gm->currentPlayer);
+    if (p && p->isBot) RollDice();
+}
+
+void DiceController::MoveEnded() {
+    if (!refusedWhileWalking) return;
+    GameManager* gm = GameManager::Instance();
+    if (!gm || gm->AnyTokenHasStepsLeft()) return;
+    refusedWhileWalking = false;
+    // A re-arm or a bot check on its way asks again by itself.
+    if (pendingRearms == 0 && pendingBotChecks == 0) BotPlayDice();
+}
+
+void DiceController::CanRollMultiplayer() {
+    canRoll = true;
+    if (button) button->interactable = true;
+    Log::Print("multiplayer roll");
+}
+
+void DiceController::CannotRollMultiplayer() {
+    canRoll = false;
+    if (button) button->interactable = false;
+    Log::Print("multiplayer no roll");
+}
+
+engine::Sequence DiceController::BringDiceIn() {
+    showDice = false;
+    co_await WaitForSeconds(SlideInDelay);
+    showDice = true;
+    co_await WaitForSeconds(SlideInSeconds);
+    showDice = false;
+}

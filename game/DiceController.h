@@ -1,0 +1,77 @@
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Sequence.h"
+
+namespace engine {
+class Animation;
+class Button;
+class Image;
+}  // namespace engine
+
+// The one die of the match, shared by all tokens: a HUD button with a
+// picture. It slides into view after the introduction, tumbles for
+// diceRollTime when a person taps it or a bot's turn comes (a new face every
+// frame), checks the result against the finish in the Normal rule set and
+// hands the number of squares to GameManager::PlayTurn.
+class DiceController : public engine::Component {
+public:
+    static constexpr engine::Vec2 ShownPosition{0, 135};
+    static constexpr double SlideInDelay = 6;
+    static constexpr double SlideInSeconds = 1;
+    static constexpr float SlideRate = 5;
+    static constexpr double RearmSeconds = 0.5;
+    static constexpr double BotDelaySeconds = 1;
+
+    std::vector<std::string> diceFaces;
+    bool overrideDiceNumber = false;
+    int numberToOverrideDice = 1;
+    bool isRolling = false;
+    bool canRoll = false;
+    engine::Image* spriteRenderer = nullptr;
+    float diceRollTime = 2.0f;
+    bool showDice = false;
+    int diceNumber = 5;
+
+    // Scene content: the die's button, and its animation player (state 0 plays on a six).
+    engine::Button* button = nullptr;
+    engine::Animation* animator = nullptr;
+
+    // Values 1..6 that the next rolls come out as, in order. The die tumbles
+    // as ever and the forced face replaces the one showing when the roll
+    // ends, so tests can script a match through the real rules.
+    std::deque<int> forcedFaces;
+
+    void Start() override;
+    void Update(float deltaTime) override;
+
+    // A tap on the die.
+    void OnTap();
+    void RollDice();
+    void CanRoll();
+    void BotPlayDice();
+    void CheckForValidSteps();
+    void CheckTwistModeSteps();
+    void CanRollMultiplayer();
+    void CannotRollMultiplayer();
+
+    engine::Sequence BringDiceIn();
+    engine::Sequence ResumeRollWithDelay();
+    engine::Sequence DelayBotPlayDice();
+    engine::Sequence StopRolling();
+
+    // A token's walk has ended. A bot whose roll was refused while a token
+    // still walked gets its roll now if nothing else would give it one.
+    void MoveEnded();
+
+private:
+    void ShowFace(int faceIndex);
+
+    int pendingRearms = 0;
+    int pendingBotChecks = 0;
+    bool refusedWhileWalking = false;
+};

@@ -1,0 +1,121 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Sequence.h"
+#include "game/LaddersData.h"
+#include "game/SnakesData.h"
+
+namespace engine {
+class GameObject;
+class Preferences;
+}  // namespace engine
+
+class DiceController;
+class MatchObserver;
+class MultiplayerTurnTracker;
+class Player;
+class UIManager;
+
+// The match controller: one per match scene. It sets the match up from the
+// stored preferences when the scene starts, then runs the turn cycle: hands
+// each roll to the token whose turn it is, passes the turn over the tokens
+// that have not finished, and ends the match when one token is left.
+//
+// Object references are scene content, wired by the scene builder before the
+// scene's first frame. The online operations are kept as named seams: offline
+// they do nothing, and the online layer fills them.
+class GameManager : public engine::Component {
+public:
+    enum class GameMode { Normal = 0, Twist = 1 };
+    enum class PlayMode { SinglePlayer = 0, LocalMultiplayer = 1, OnlineMultiplayer = 2 };
+    // The value's name, as analytics receives it.
+    static const char* PlayModeName(PlayMode mode);
+
+    // The match controller of the current scene, or null outside a match.
+    static GameManager* Instance();
+
+    engine::GameObject* gameCanvas = nullptr;
+    engine::GameObject* connectCanvas = nullptr;
+    MultiplayerTurnTracker* multiplayerTurnTracker = nullptr;
+    int selfPlayerID = 0;
+    bool snakeOverride = false;
+    engine::GameObject* mainCamera = nullptr;
+    engine::GameObject* tutorialHand = nullptr;
+    std::array<engine::GameObject*, 4> allPlayers{};
+    bool isPaused = false;
+    int numberOfPlayers = 4;
+    int activePlayers = 4;
+    int currentPlayer = 0;
+    engine::GameObject* normalModeTarget = nullptr;
+    engine::GameObject* twistModeTarget = nullptr;
+    GameMode gameMode = GameMode::Normal;
+    PlayMode playMode = PlayMode::SinglePlayer;
+    std::vector<engine::GameObject*> allSnakes;
+    std::vector<SnakesData> snakes;
+    std::vector<LaddersData> ladders;
+    DiceController* dice = nullptr;
+    UIManager* uiManager = nullptr;
+    int timerToNextTurn = 30;
+    bool timerResume = true;
+    bool gameOver = false;
+    bool isMultiplayer = false;
+    bool switchingTurn = false;
+    engine::GameObject* multiplayerManager = nullptr;
+
+    // Told about turns, rolls, bites and climbs; optional.
+    MatchObserver* observer = nullptr;
+
+    // The match-start sequence.
+    void Start() override;
+
+    void CheckPlayMode();
+    void SetNumberOfPlayers();
+    void SetGameMode();
+    void OfflineSetPlayerName();
+    void CheckSnakeDisable();
+    engine::Sequence IntroduceDice();
+
+    void PauseGame(bool pause);
+    void ReloadGame();
+    void LoadTutorialScene();
+    void OverrideSnakes();
+
+    // --- turn cycle ------------------------------------------------------
+    void PlayTurn(int diceNumber);
+    void SwitchPlayer();
+    engine::Sequence BlankUINotifier();
+    void ResetTimeToNextTurn();
+    void CanRollAgain();
+    void SnakeEffect(int snakeIndex);
+    void LadderEffect(int ladderIndex);
+    void UpdatePlayerPosition(int playerIndex, int playerPosition);
+    void RemoveFromActivePlayers(int playerNumber);
+    void PlayerTurnComplete(int playerNumber);
+    engine::Sequence ShowGameOverScreenAfterDelay();
+
+    // --- online seams ----------------------------------------------------
+    void DiceRolling();
+    void StopDiceRolling(int diceNumber);
+    void InitResetTimer();
+    void SetNameOfPlayer(std::string n, int p);
+    void SetPlayerComplete(int playerNumber);
+    void SetPlayerRank(int playerNumber, int playerRank);
+    void TimerTracker();
+
+    // --- helpers ---------------------------------------------------------
+    // The token in a slot (0..3), or null for an empty slot.
+    Player* PlayerAt(int slot) const;
+    // True while some token still has squares to walk in its move: no roll
+    // may start then (a token that only glides or settles does not count).
+    bool AnyTokenHasStepsLeft() const;
+    // "NumberOfPlayers" as every reader takes it: limited to 2..4, since the
+    // board, the HUD and the turn order have exactly four slots.
+    static int ReadNumberOfPlayers(const engine::Preferences& prefs);
+
+private:
+    // Hands a named call to the room (online issue); offline nothing is sent.
+    void SendToRoom(const char* call);
+};

@@ -1,0 +1,73 @@
+#include "game/MatchFeedback.h"
+
+#include <string>
+
+#include "engine/Engine.h"
+
+#if __has_include("effects/NotifyEffect.h") && __has_include("effects/SoundManager.h") && \
+    __has_include("effects/BoardCharacterController.h")
+#define SNAKES_HAVE_EFFECTS 1
+#include "effects/BoardCharacterController.h"
+#include "effects/NotifyEffect.h"
+#include "effects/SoundManager.h"
+#endif
+
+namespace {
+
+template <class T>
+T* Named(engine::Engine& engine, const char* name) {
+    engine::GameObject* o = engine.Find(name);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+}  // namespace
+
+#ifdef SNAKES_HAVE_EFFECTS
+
+void MatchFeedback::OpenPopup(engine::Engine& engine, Popup popup) {
+    if (auto* n = Named<NotifyEffect>(engine, "NotifyEffect"))
+        n->OpenPopup(static_cast<NotifyEffect::EffectList>(static_cast<int>(popup)));
+}
+
+void MatchFeedback::PlayDiceSound(engine::Engine& engine) {
+    if (auto* s = Named<SoundManager>(engine, "SoundManager")) s->PlayDiceSound();
+}
+
+void MatchFeedback::PlaySnakeSound(engine::Engine& engine, int snakeIndex) {
+    if (auto* s = Named<SoundManager>(engine, "SoundManager")) s->PlaySnakeSound(snakeIndex);
+}
+
+void MatchFeedback::PlayLadderSound(engine::Engine& engine, int ladderIndex) {
+    if (auto* s = Named<SoundManager>(engine, "SoundManager")) s->PlayLadderSound(ladderIndex);
+}
+
+void MatchFeedback::PlayClapSound(engine::Engine& engine) {
+    if (auto* s = Named<SoundManager>(engine, "SoundManager")) s->PlayClapSound();
+}
+
+void MatchFeedback::SnakeCharacterBite(engine::Engine& engine, int origin) {
+    engine::GameObject* o = SnakeFigure(engine, origin);
+    if (auto* c = o ? o->GetComponentInChildren<BoardCharacterController>(true) : nullptr) c->SnakeBite();
+}
+
+void MatchFeedback::LadderCharacterRise(engine::Engine& engine, int origin) {
+    engine::GameObject* o = engine.FindIncludingInactive("l" + std::to_string(origin));
+    if (auto* c = o ? o->GetComponentInChildren<BoardCharacterController>(true) : nullptr) c->LadderRise();
+}
+
+#else
+
+void MatchFeedback::OpenPopup(engine::Engine&, Popup) {}
+void MatchFeedback::PlayDiceSound(engine::Engine&) {}
+void MatchFeedback::PlaySnakeSound(engine::Engine&, int) {}
+void MatchFeedback::PlayLadderSound(engine::Engine&, int) {}
+void MatchFeedback::PlayClapSound(engine::Engine&) {}
+void MatchFeedback::SnakeCharacterBite(engine::Engine&, int) {}
+void MatchFeedback::LadderCharacterRise(engine::Engine&, int) {}
+
+#endif
+
+engine::GameObject* MatchFeedback::SnakeFigure(engine::Engine& engine, int origin) {
+    // The figure is hidden between bites, so an active-only lookup would miss it.
+    return engine.FindIncludingInactive("s" + std::to_string(origin));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+// The match's calls to the feedback objects of its scene (pop-ups, sounds,
+// snake and ladder characters). They are found by their object names; a
+// scene without one of them (a rules test, a bare simulation) simply gets no
+// pop-up or sound, the match itself goes on the same.
+class MatchFeedback {
+public:
+    enum class Popup { Six = 0, Snakes = 1, Ladders = 2, NinetySeven = 3 };
+
+    static void OpenPopup(engine::Engine& engine, Popup popup);
+    static void PlayDiceSound(engine::Engine& engine);
+    static void PlaySnakeSound(engine::Engine& engine, int snakeIndex);
+    static void PlayLadderSound(engine::Engine& engine, int ladderIndex);
+    static void PlayClapSound(engine::Engine& engine);
+    // The object "s<origin>": the snake's figure and character, shown or not.
+    static engine::GameObject* SnakeFigure(engine::Engine& engine, int origin);
+    static void SnakeCharacterBite(engine::Engine& engine, int origin);
+    static void LadderCharacterRise(engine::Engine& engine, int origin);
+};

@@ -1,0 +1,212 @@
+#include "ui/UIManager.h"
+
+#include "engine/Animation.h"
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+#include "engine/Text.h"
+#include "game/GameManager.h"
+#include "game/MatchServices.h"
+#include "game/Player.h"
+#include "game/PrefKeys.h"
+
+using engine::Log;
+using engine::WaitForSeconds;
+
+namespace {
+
+bool IsOn(const engine::Preferences& prefs, const char* key) { return prefs.GetInt(key, 1) == 1; }
+
+GameManager::PlayMode CurrentPlayMode() {
+    GameManager* gm = GameManager::Instance();
+    return gm ? gm->playMode : GameManager::PlayMode::SinglePlayer;
+}
+
+}  // namespace
+
+void UIManager::Start() {
+    StartSequence(RewardedVideoOffer());
+    SetCurrentPlayerChance(0);
+    SetSound();
+    SetMusic();
+    playerCompleteTracker = 0;
+    GameManager::PlayMode mode = CurrentPlayMode();
+    if ((mode == GameManager::PlayMode::LocalMultiplayer || mode == GameManager::PlayMode::OnlineMultiplayer) &&
+        tutorialButton)
+        tutorialButton->SetActive(false);
+}
+
+void UIManager::Update(float) {
+    if (GetEngine().GetInput().GetKeyDown(engine::Key::Escape))
+        PauseGame(!(pausePanel && pausePanel->ActiveSelf()));
+}
+
+engine::Sequence UIManager::RewardedVideoOffer() {
+    co_await WaitForSeconds(RewardOfferDelay);
+    // The play mode is asked first: availability is only queried where the offer can be made.
+    if (CurrentPlayMode() == GameManager::PlayMode::SinglePlayer && MatchServices::IsRewardVideoAvailable() &&
+        adPanel)
+        adPanel->SetActive(true);
+}
+
+engine::GameObject* UIManager::EntryChild(int index, const char* child) const {
+    if (index < 0 || index >= static_cast<int>(allPlayers.size()) || !allPlayers[index]) return nullptr;
+    return allPlayers[index]->FindChild(child);
+}
+
+void UIManager::SetCurrentPlayerChance(int currentPlayer) {
+    GameManager* gm = GameManager::Instance();
+    for (int i = 0; i < static_cast<int>(allPlayers.size()); ++i) {
+        if (!allPlayers[i]) continue;
+        bool active = i == currentPlayer;
+        engine::Image* tint = allPlayers[i]->GetComponent<engine::Image>();
+        if (tint) tint->color = active ? activePlayer : inactivePlayer;
+        if (engine::GameObject* image = EntryChild(i, "Image"))
+            if (auto* anim = image->GetComponent<engine::Animation>())
+                anim->Play(active ? "player_active" : "player_inactive");
+        Player* p = gm ? gm->PlayerAt(i) : nullptr;
+        if (p && p->isComplete && tint) tint->color = completePlayer;
+    }
+}
+
+void UIManager::UpdatePlayerPosition(int playerIndex, int playerPosition) {
+    // The finish shows no square: the rank written by AssignPlayerRank stands there.
+    if (playerPosition == Player::FinishSquare) return;
+    if (engine::GameObject* label = EntryChild(playerIndex, "Position"))
+        if (auto* text = label->GetComponent<engine::Text>()) text->text = std::to_string(playerPosition);
+}
+
+void UIManager::UpdateUITimer(int timer) {
+    if (timerText) timerText->text = std::to_string(timer) + " s";
+    if (timerBG) timerBG->SetFillAmount(static_cast<float>(timer) / TurnSeconds);
+}
+
+void UIManager::DisableTimer() {
+    if (timerObject) timerObject->SetActive(false);
+}
+
+void UIManager::PauseGame(bool paused) {
+    if (CurrentPlayMode() != GameManager::PlayMode::OnlineMultiplayer) GetEngine().SetTimeScale(paused ? 0 : 1);
+    if (pausePanel) pausePanel->SetActive(paused);
+}
+
+void UIManager::RefreshUIStats() {
+    // The next turn change marks the new current player; until then the
+    // current one stays marked and every finished entry shows as finished.
+    GameManager* gm = GameManager::Instance();
+    SetCurrentPlayerChance(gm ? gm->currentPlayer : 0);
+}
+
+void UIManager::AssignPlayerRank(int playerNumber) {
+    const int k = playerCompleteTracker;
+    if (playerNumber < 1 || playerNumber > 4 || k >= static_cast<int>(playerRank.size())) {
+        Log::Error("AssignPlayerRank: player ", playerNumber, " cannot take rank ", k + 1);
+        return;
+    }
+    if (k < static_cast<int>(playerUISprites.size()) && playerUISprites[k] &&
+        playerNumber - 1 < static_cast<int>(playerSprites.size()))
+        playerUISprites[k]->sprite = playerSprites[playerNumber - 1];
+    playerRank[k] = playerNumber;
+    playerCompleteTracker = k + 1;
+    if (k == 0 && playerWinTracker) playerWinTracker->text = "Player " + std::to_string(playerNumber) + " won!";
+    if (engine::GameObject* label = EntryChild(playerNumber - 1, "Position"))
+        if (auto* text = label->GetComponent<engine::Text>()) text->text = "#" + std::to_string(k + 1);
+    GameManager* gm = GameManager::Instance();
+    if (gm) gm->SetPlayerRank(playerNumber - 1, k + 1);
+    int players = gm ? gm->numberOfPlayers : 4;
+    auto hideSlot = [this](size_t slot) {
+        if (slot < playerUISprites.size() && playerUISprites[slot]) playerUISprites[slot]->gameObject->SetActive(false);
+    };
+    if (players == 2) {
+        hideSlot(2);
+        hideSlot(3);
+        if (lostPlayerTracker) lostPlayerTracker->SetActive(false);
+    } else if (players == 3) {
+        hideSlot(3);
+        if (lostPlayerTracker) lostPlayerTracker->SetActive(false);
+    }
+}
+
+void UIManager::ShowGameOverScreen() {
+    if (CurrentPlayMode() == GameManager::PlayMode::OnlineMultiplayer) {
+        // The room's turn tracker asks every device to show its results; it
+        // comes with the online layer, until then the results show here.
+        if (!GetEngine().Find("MTT(Clone)")) Log::Print("ShowGameOverScreen: no turn tracker in the room");
+        ShowMultiplayerGameOverScreen();
+        return;
+    }
+    if (gameOverPanel) gameOverPanel->SetActive(true);
+}
+
+void UIManager::ShowMultiplayerGameOverScreen() {
+    if (GameManager* gm = GameManager::Instance()) gm->gameOver = true;
+    if (gameOverMultiplayerPanel) gameOverMultiplayerPanel->SetActive(true);
+    FetchUserCompletionDetails();
+}
+
+bool UIManager::OwnedHere(int slot) const {
+    GameManager* gm = GameManager::Instance();
+    return gm && gm->isMultiplayer && slot == gm->selfPlayerID;
+}
+
+void UIManager::FetchUserCompletionDetails() {
+    Log::Print("Fetching win/lose data");
+    GameManager* gm = GameManager::Instance();
+    bool finished = false;
+    for (int i = 0; gm && i < gm->numberOfPlayers; ++i) {
+        Player* p = gm->PlayerAt(i);
+        if (p && OwnedHere(i)) finished = p->isComplete;
+    }
+    if (finished)
+        ShowWinScreen();
+    else
+        ShowLoseScreen();
+}
+
+void UIManager::ShowWinScreen() {
+    Log::Print("Player won");
+    if (winScreenPanel) winScreenPanel->SetActive(true);
+    if (loseScreenPanel) loseScreenPanel->SetActive(false);
+}
+
+void UIManager::ShowLoseScreen() {
+    Log::Print("Player lost");
+    if (winScreenPanel) winScreenPanel->SetActive(false);
+    if (loseScreenPanel) loseScreenPanel->SetActive(true);
+}
+
+void UIManager::GoToMainMenu() {
+    // Leaving the room comes with the online layer; offline there is nothing to disconnect.
+    GetEngine().LoadScene("MainMenu");
+}
+
+void UIManager::ShowRewardedVideoAd() { MatchServices::ShowRewardVideo(); }
+
+void UIManager::DeclineRewardedVideoAd() {
+    if (adPanel) adPanel->SetActive(false);
+}
+
+void UIManager::ToggleSound() {
+    Prefs().SetInt(PrefKeys::Sound, IsOn(Prefs(), PrefKeys::Sound) ? 0 : 1);
+    SetSound();
+}
+
+void UIManager::ToggleMusic() {
+    bool wasOn = IsOn(Prefs(), PrefKeys::Music);
+    Prefs().SetInt(PrefKeys::Music, wasOn ? 0 : 1);
+    // The source follows what is stored, so a write that failed changes nothing.
+    engine::GameObject* music = GetEngine().FindIncludingInactive("BackgroundMusic");
+    if (auto* source = music ? music->GetComponent<engine::AudioSource>() : nullptr)
+        source->SetEnabled(IsOn(Prefs(), PrefKeys::Music));
+    SetMusic();
+}
+
+void UIManager::SetSound() {
+    if (soundSprite) soundSprite->sprite = IsOn(Prefs(), PrefKeys::Sound) ? soundOn : soundOff;
+}
+
+void UIManager::SetMusic() {
+    if (musicSprite) musicSprite->sprite = IsOn(Prefs(), PrefKeys::Music) ? musicOn : musicOff;
+}

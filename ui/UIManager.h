@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Sequence.h"
+
+namespace engine {
+class GameObject;
+class Image;
+class Text;
+}  // namespace engine
+
+// The match's head-up display and its result screens. It holds no rule: the
+// turn cycle, the tokens and the room call it to show what happened. All
+// fields except playerCompleteTracker are scene content.
+class UIManager : public engine::Component {
+public:
+    static constexpr double RewardOfferDelay = 5.8;
+    static constexpr int TurnSeconds = 30;
+
+    engine::GameObject* gamePanel = nullptr;
+    engine::GameObject* pausePanel = nullptr;
+    engine::GameObject* gameOverPanel = nullptr;
+    engine::GameObject* gameOverMultiplayerPanel = nullptr;
+    engine::GameObject* winScreenPanel = nullptr;
+    engine::GameObject* loseScreenPanel = nullptr;
+    engine::GameObject* playerLeftPanel = nullptr;
+    engine::GameObject* adPanel = nullptr;
+    // The HUD entries, one per token slot: each has an image (its tint marks
+    // the turn), a child "Image" with the clips "player_active" and
+    // "player_inactive", and a child "Position" with a text label.
+    std::vector<engine::GameObject*> allPlayers;
+    engine::Color activePlayer;
+    engine::Color inactivePlayer;
+    engine::Color completePlayer;
+    engine::GameObject* timerObject = nullptr;
+    engine::Text* timerText = nullptr;
+    engine::Image* timerBG = nullptr;
+    std::vector<std::int32_t> playerRank = std::vector<std::int32_t>(4, 0);
+    std::vector<std::string> playerSprites;
+    std::vector<engine::Image*> playerUISprites;
+    std::vector<engine::Text*> playerNames;
+    engine::Text* roomJoinedTextIndicator = nullptr;
+    engine::GameObject* lostPlayerTracker = nullptr;
+    engine::GameObject* tutorialButton = nullptr;
+    std::int32_t playerCompleteTracker = 0;
+    engine::Text* playerWinTracker = nullptr;
+    engine::Text* notifierText = nullptr;
+    engine::Text* squareText = nullptr;
+    std::string squares;
+    engine::Image* soundSprite = nullptr;
+    engine::Image* musicSprite = nullptr;
+    std::string musicOn, musicOff;
+    std::string soundOn, soundOff;
+
+    // Opening of the HUD; runs after the match controller has read the play mode.
+    void Start() override;
+    // The back key toggles the pause overlay.
+    void Update(float deltaTime) override;
+
+    engine::Sequence RewardedVideoOffer();
+    void SetCurrentPlayerChance(int currentPlayer);
+    void UpdatePlayerPosition(int playerIndex, int playerPosition);
+    void UpdateUITimer(int timer);
+    void DisableTimer();
+    void PauseGame(bool paused);
+    void RefreshUIStats();
+    void AssignPlayerRank(int playerNumber);
+    void ShowGameOverScreen();
+    void ShowMultiplayerGameOverScreen();
+    void FetchUserCompletionDetails();
+    void ShowWinScreen();
+    void ShowLoseScreen();
+    void GoToMainMenu();
+    void ShowRewardedVideoAd();
+    // The offer panel's refusal: hides the offer.
+    void DeclineRewardedVideoAd();
+    void ToggleSound();
+    void ToggleMusic();
+    void SetSound();
+    void SetMusic();
+
+private:
+    engine::GameObject* EntryChild(int index, const char* child) const;
+    // Whether this device plays the token in the slot (online: its own token).
+    bool OwnedHere(int slot) const;
+};
