@@ -21,6 +21,7 @@ struct SkeletonData {
         float rotation = 0;       // degrees
         Vec2 scale{1, 1};
         float length = 0;         // for drawing aids
+        float alpha = 1;          // opacity of the bone's pieces; children multiply it
     };
     // An image piece attached to a bone, drawn in slot order.
     struct Slot {
@@ -37,9 +38,11 @@ struct SkeletonData {
         float value;
     };
     // One property of one bone over time; values add to the rest pose
-    // (position, rotation) or multiply it (scale).
+    // (position, rotation) or multiply it (scale). Alpha replaces the bone's
+    // rest alpha, so a piece hidden at rest can light up for a moment.
+    // Keys are linearly interpolated and held at both ends.
     struct Timeline {
-        enum class Property { X, Y, Rotation, ScaleX, ScaleY };
+        enum class Property { X, Y, Rotation, ScaleX, ScaleY, Alpha };
         int bone = 0;
         Property property = Property::Rotation;
         std::vector<Key> keys;
@@ -79,15 +82,23 @@ public:
 
     explicit AnimationState(std::shared_ptr<const SkeletonData> data) : data(std::move(data)) {}
 
-    // Replaces what the track plays. Unknown names are logged and ignored;
-    // returns whether it plays.
+    // Replaces what the track plays, from its start. Unknown names are logged
+    // and ignored; returns whether it plays.
     bool SetAnimation(int track, std::string_view animation, bool loop);
     const TrackEntry* GetCurrent(int track) const;
     float timeScale = 1;
-    // Raised each time an animation reaches its end (each loop, for looping ones).
+    // Raised each time an animation reaches its end (each loop, for looping
+    // ones), after the frame's time has been applied. A listener may set a new
+    // animation or remove itself.
     int AddCompleteListener(CompleteListener listener);
     void RemoveCompleteListener(int id);
+    // Advances every track by deltaTime * timeScale.
     void Update(float deltaTime, double gameTime);
+    // Requests made between frames are stamped with this clock's time (the
+    // engine's game time, set by the component); without it, with the time
+    // of the last Update.
+    void SetClock(const double* gameTime) { clock = gameTime; }
+    // The most recent requests, oldest first (bounded).
     const std::vector<Played>& History() const { return history; }
     const SkeletonData& Data() const { return *data; }
 
@@ -98,11 +109,19 @@ private:
     std::vector<Played> history;
     int nextListener = 1;
     double now = 0;
+    const double* clock = nullptr;
     friend class SkeletonAnimation;
 };
 
 // The component that carries a skeleton in a scene and poses its bones every
-// frame from its animation state. The drawing layer reads WorldBones().
+// frame from its animation state. The drawing layer reads WorldBones(): bone i
+// sits at the pose's affine transform, in skeleton units relative to the
+// object's origin; one skeleton unit is unitsPerSkeleton of the object's own
+// units (world units on the board, logical pixels in a UI layer). Each slot is
+// drawn in slot order: its attachment picture of slot.size, centred at
+// slot.offset in its bone's space and turned by slot.rotation, tinted by
+// slot.color and faded by the bone's pose alpha. Paused time (a time scale of
+// 0) holds the pose.
 class SkeletonAnimation : public Component {
 public:
     void SetSkeleton(std::shared_ptr<const SkeletonData> data);
@@ -111,6 +130,7 @@ public:
     // Each bone's current transform relative to the character's origin.
     struct Pose {
         float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+        float alpha = 1;
     };
     const std::vector<Pose>& WorldBones() const { return pose; }
     // Size of the character in world units, for the drawing layer.

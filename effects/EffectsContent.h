@@ -1,0 +1,51 @@
+#pragma once
+#include <vector>
+
+#include "engine/AudioClip.h"
+#include "engine/Engine.h"
+#include "game/LaddersData.h"
+#include "game/SnakesData.h"
+
+// Builders of the effect objects that scenes place. They create objects in
+// the current scene (under parent when given) and return the root.
+namespace effects {
+
+// "NotifyEffect": the pop-up (picture "ui/popup" with a Text child "Text"),
+// invisible until "popin" plays; it takes no taps.
+engine::GameObject* BuildNotifyEffect(engine::Engine& engine, engine::GameObject* canvas);
+
+// "SoundManager" with every clip; one voice line per table entry, in order.
+engine::GameObject* BuildSoundManager(engine::Engine& engine, const std::vector<SnakesData>& snakes,
+                                      const std::vector<LaddersData>& ladders);
+
+// "s<origin>": the animated snake lying from its head square to its tail
+// square (animations "bite", "rest"), with the drawn figure as the child
+// "Figure" (a highlight of the snake's path). The figure starts hidden when
+// the "SnakesShow" preference is 1, as the bite shows it.
+engine::GameObject* BuildSnakeCharacter(engine::Engine& engine, const SnakesData& snake,
+                                        engine::GameObject* parent);
+
+// "l<origin>": the animated ladder from its foot square to its top square
+// (animations "rise", "rest").
+engine::GameObject* BuildLadderCharacter(engine::Engine& engine, const LaddersData& ladder,
+                                         engine::GameObject* parent);
+
+// The background music loop (the same clip on every call): about 48 s,
+// 16-bit mono at 22050 Hz, made to repeat without a seam.
+engine::AudioClipPtr MusicClip();
+
+// "BackgroundMusic" for a scene that may be opened first (the match): when
+// one survives from an earlier scene it is returned as it is (given the music
+// clip if it has none); else a looping source of MusicClip() is made, kept
+// across scene loads and switched on exactly when the "Music" preference is 1.
+engine::GameObject* BuildBackgroundMusic(engine::Engine& engine);
+
+// "Mascot": a friendly snake on a UI layer driven by an Actor. It appears,
+// then idles and blinks now and then; a tap makes it strike.
+engine::GameObject* BuildMascot(engine::Engine& engine, engine::GameObject* parent);
+
+// "DecorativeLadder": a ladder on a UI layer whose rungs light up every
+// other second (LadderUIEffect).
+engine::GameObject* BuildDecorativeLadder(engine::Engine& engine, engine::GameObject* parent);
+
+}  // namespace effects

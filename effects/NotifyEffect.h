@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+#include "engine/Animation.h"
+#include "engine/Component.h"
+#include "engine/Text.h"
+
+// The short pop-up message over the board. Every opening schedules its own
+// close 1.5 s later and no earlier close is cancelled, so a second opening
+// within that time leaves early when the first one's close fires.
+class NotifyEffect : public engine::Component {
+public:
+    enum class EffectList { Six = 0, Snakes = 1, Ladders = 2, NinetySeven = 3 };
+
+    engine::Text* t = nullptr;
+    EffectList effect = EffectList::Six;
+    engine::Animation* selfAnim = nullptr;
+
+    void Start() override;
+
+    void OpenPopup(EffectList e);
+    void ClosePopup();
+    engine::Sequence DelayOut(float dur);
+    // The fixed text of a kind; empty for a value outside the list.
+    static std::string FetchCorrespondingText(EffectList e);
+
+    static constexpr float ShowSeconds = 1.5f;
+    static constexpr float StartupCloseSeconds = 5.0f;
+
+private:
+    engine::Animation* Anim();
+};
