@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/NetValue.h"
+
+namespace net {
+
+// Appends compact JSON to a string. Every frame the service sends is written
+// with this rather than built as a document first: a relayed message is
+// written once per send and shared by all its receivers, so the cost of
+// building it is the cost of the relay. Commas are placed automatically;
+// the caller pairs Begin/End calls.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : out(out) {}
+
+    JsonWriter& BeginObject();
+    JsonWriter& EndObject();
+    JsonWriter& BeginArray();
+    JsonWriter& EndArray();
+    JsonWriter& Key(std::string_view key);
+
+    JsonWriter& Int(std::int64_t value);
+    JsonWriter& Double(double value);
+    JsonWriter& Bool(bool value);
+    JsonWriter& Null();
+    JsonWriter& String(std::string_view value);
+    JsonWriter& Value(const NetValue& value);
+    JsonWriter& Values(const NetValues& values);
+    // Inserts text that is already valid JSON (a value kept from an earlier parse).
+    JsonWriter& Raw(std::string_view json);
+
+    // Shorthands for a key followed by its value.
+    JsonWriter& Field(std::string_view key, std::int64_t value) { return Key(key).Int(value); }
+    JsonWriter& Field(std::string_view key, int value) { return Key(key).Int(value); }
+    JsonWriter& Field(std::string_view key, bool value) { return Key(key).Bool(value); }
+    JsonWriter& Field(std::string_view key, std::string_view value) { return Key(key).String(value); }
+    JsonWriter& Field(std::string_view key, const char* value) { return Key(key).String(value); }
+
+    static void AppendEscaped(std::string& out, std::string_view text);
+
+private:
+    void Separate();
+
+    std::string& out;
+    bool needComma = false;
+};
+
+}  // namespace net

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "net/server/RoomServer.h"
+#include "net/server/ServerSettings.h"
+
+namespace net {
+
+// The room service on a TCP port: WebSocket for the room protocol and plain
+// HTTP (health, metrics, analytics, static files) on the same port. All of
+// it runs on the thread that calls Run(); Stop() and Post() may be called
+// from any thread.
+class WebSocketServer {
+public:
+    using Logger = std::function<void(std::string_view)>;
+
+    explicit WebSocketServer(ServerSettings settings, RoomServer::Clock clock = {}, Logger logger = {});
+    ~WebSocketServer();
+    WebSocketServer(const WebSocketServer&) = delete;
+    WebSocketServer& operator=(const WebSocketServer&) = delete;
+
+    // Opens the analytics store and binds the address and port (port 0
+    // picks a free one). False with `error` set; `addressInUse` tells that
+    // another process holds the port.
+    bool Listen(std::string& error, bool* addressInUse = nullptr);
+    int Port() const;
+    // Serves until Stop(); returns once every connection is closed.
+    void Run();
+    // Tells every client the cause, closes the connections and ends Run().
+    void Stop(std::string_view cause = "serverShutdown");
+    // Runs work on the service's thread, where the room server may be used.
+    void Post(std::function<void(RoomServer&)> work);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace net

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/NetValue.h"
+
+namespace net {
+
+// One decoded, validated message from a client. Only the fields of its
+// operation are set; names are already cleaned and within their limits.
+struct ClientMessage {
+    enum class Op {
+        Hello, Ping, Rooms, JoinRandom, Create, Join, Rejoin, Leave, SetRoom,
+        Rpc, Instantiate, Destroy, State, SetProps, Event,
+    };
+    // A property change: no value means "remove" (in expectations: "absent").
+    using PropertyList = std::vector<std::pair<std::string, std::optional<NetValue>>>;
+
+    Op op = Op::Ping;
+    // hello
+    int protocol = 0;
+    std::string version;
+    std::string nickname;
+    std::string userId;
+    // ping
+    std::int64_t clientTime = 0;
+    // create/join/rejoin: the room name; rpc: the method; instantiate: the
+    // template; event: the event name
+    std::string name;
+    // create
+    int maxMembers = 0;
+    std::int64_t memberTtlMs = 0;
+    std::int64_t emptyTtlMs = 0;
+    bool publishUserId = false;
+    // create, setRoom
+    std::optional<bool> visible;
+    std::optional<bool> open;
+    // leave
+    bool inactive = false;
+    // rpc, instantiate, destroy, state
+    std::int64_t view = 0;
+    // rpc/event arguments, state values
+    NetValues values;
+    // instantiate
+    double position[3] = {0, 0, 0};
+    double rotation[4] = {0, 0, 0, 1};
+    // setProps, create
+    PropertyList props;
+    PropertyList expect;
+};
+
+}  // namespace net

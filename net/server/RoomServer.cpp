@@ -1,0 +1,697 @@
+#include "net/server/RoomServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "net/JsonWriter.h"
+#include "net/Protocol.h"
+
+namespace net {
+namespace {
+
+std::int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+template <class Body>
+std::string Message(std::string_view op, Body&& body) {
+    std::string out;
+    out.reserve(96);
+    JsonWriter w(out);
+    w.BeginObject().Field("op", op);
+    body(w);
+    w.EndObject();
+    return out;
+}
+
+void WriteMember(JsonWriter& w, const ServerRoom& room, const ServerRoom::Member& m, bool withUserId) {
+    w.BeginObject().Field("nr", m.number).Field("nick", m.nickname).Field("inactive", !m.IsActive());
+    if (withUserId || room.publishUserId) w.Field("userId", m.userId);
+    w.EndObject();
+}
+
+void WriteObject(JsonWriter& w, const ServerRoom::Object& o) {
+    w.BeginObject().Field("view", o.view).Field("owner", o.owner).Field("template", o.templateName);
+    w.Key("pos").BeginArray().Double(o.position[0]).Double(o.position[1]).Double(o.position[2]).EndArray();
+    w.Key("rot").BeginArray();
+    for (double r : o.rotation) w.Double(r);
+    w.EndArray().EndObject();
+}
+
+void WriteProperty(JsonWriter& w, const std::string& key, const std::optional<NetValue>& value) {
+    w.Key(key);
+    if (value) w.Value(*value);
+    else w.Null();
+}
+
+bool IsStrike(std::string_view code) {
+    using E = Protocol::Errors;
+    return code == E::Malformed || code == E::TooLarge || code == E::UnknownOp || code == E::BadField ||
+           code == E::NotOwner;
+}
+
+}  // namespace
+
+RoomServer::RoomServer(Limits limits, Clock clock, Logger logger)
+    : limits(limits),
+      clock(clock ? std::move(clock) : Clock(SteadyMs)),
+      logger(std::move(logger)),
+      decoder(limits.maxFrameBytes),
+      random(std::random_device{}()) {}
+
+RoomServer::~RoomServer() = default;
+
+void RoomServer::Log(std::string_view line) {
+    if (logger) logger(line);
+}
+
+RoomServer::Connection* RoomServer::Find(std::uint64_t id) {
+    auto it = connections.find(id);
+    return it == connections.end() ? nullptr : &it->second;
+}
+
+const ServerRoom* RoomServer::FindRoom(const std::string& version, const std::string& name) const {
+    auto it = rooms.find(RoomKey(version, name));
+    return it == rooms.end() ? nullptr : it->second.get();
+}
+
+std::uint64_t RoomServer::OpenConnection(IFramePeer& peer, const ConnectionInfo& info) {
+    if (shuttingDown || connections.size() >= limits.maxConnections) {
+        ++metrics.connectionsRefused;
+        metrics.CountDisconnect(Protocol::Causes::ServerFull);
+        peer.SendFrame(std::make_shared<const std::string>(Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+            w.Field("cause", Protocol::Causes::ServerFull).Field("message", "the service has no room for more connections");
+        })));
+        peer.CloseConnection(Protocol::Causes::ServerFull);
+        Log("connection refused from " + info.remoteAddress + ": serverFull");
+        return 0;
+    }
+    std::uint64_t id = nextConnectionId++;
+    Connection& c = connections[id];
+    c.id = id;
+    c.peer = &peer;
+    c.info = info;
+    c.openedAt = Now();
+    c.bucket = TokenBucket(limits.messageRate, limits.messageBurst, c.openedAt);
+    ++metrics.connectionsOpened;
+    metrics.connectionsCurrent = connections.size();
+    Log("conn " + std::to_string(id) + " open from " + info.remoteAddress + " over " + info.transportName);
+    return id;
+}
+
+void RoomServer::ConnectionClosed(std::uint64_t connectionId) {
+    Connection* c = Find(connectionId);
+    if (!c) return;
+    DetachFromRoom(*c, true);
+    Log("conn " + std::to_string(connectionId) + " closed by the client");
+    metrics.CountDisconnect("closedByClient");
+    connections.erase(connectionId);
+    ++metrics.connectionsClosed;
+    metrics.connectionsCurrent = connections.size();
+    ProcessClosing();
+}
+
+void RoomServer::ReceiveOversizedFrame(std::uint64_t connectionId, std::size_t size) {
+    Connection* c = Find(connectionId);
+    if (!c) return;
+    ++metrics.framesIn;
+    Refuse(*c, Protocol::Errors::TooLarge,
+           "frame of " + std::to_string(size) + " bytes is over the limit of " + std::to_string(limits.maxFrameBytes));
+    ProcessClosing();
+}
+
+void RoomServer::ReceiveFrame(std::uint64_t connectionId, std::string_view frame) {
+    Connection* c = Find(connectionId);
+    if (!c) return;
+    ++metrics.framesIn;
+    metrics.bytesIn += frame.size();
+    std::int64_t now = Now();
+    // The parser is protected by the bucket too: one token per frame up front.
+    if (!c->bucket.TryTake(1, now)) {
+        ++c->floodDrops;
+        metrics.CountError(Protocol::Errors::RateLimited);
+        if (c->floodDrops > limits.floodLimit) {
+            ScheduleClose(*c, Protocol::Causes::Flood);
+        } else if (now - c->lastRateErrorAt >= 1000) {
+            // One error a second at most, so a flood is not answered by a flood.
+            c->lastRateErrorAt = now;
+            Send(*c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
+                w.Field("code", Protocol::Errors::RateLimited).Field("message", "over the message rate; messages are dropped");
+            }));
+        }
+        ProcessClosing();
+        return;
+    }
+    if (c->floodDrops > 0 && c->bucket.IsFull(now)) c->floodDrops = 0;
+
+    ClientMessageDecoder::Result result = decoder.Decode(frame);
+    for (const auto& failure : result.failures) {
+        Refuse(*c, failure.code, failure.message, failure.op);
+        if (!Find(connectionId)) break;
+    }
+    std::size_t extra = result.messages.size() > 1 ? result.messages.size() - 1 : 0;
+    if (extra > 0 && !c->bucket.TryTake(static_cast<double>(extra), now)) {
+        c->floodDrops += static_cast<int>(extra);
+        metrics.CountError(Protocol::Errors::RateLimited);
+        if (c->floodDrops > limits.floodLimit) ScheduleClose(*c, Protocol::Causes::Flood);
+        result.messages.resize(1);
+    }
+    for (ClientMessage& m : result.messages) {
+        // A close scheduled by an earlier message of the batch ends the batch.
+        if (std::any_of(closing.begin(), closing.end(), [&](const auto& e) { return e.first == connectionId; })) break;
+        ++metrics.messagesIn;
+        Handle(*c, m);
+    }
+    ProcessClosing();
+}
+
+void RoomServer::Handle(Connection& c, ClientMessage& m) {
+    using Op = ClientMessage::Op;
+    if (m.op == Op::Hello) return HandleHello(c, m);
+    if (m.op == Op::Ping) {
+        Send(c, Message(Protocol::Op::Pong, [&](JsonWriter& w) { w.Field("t", m.clientTime).Field("time", Now()); }));
+        return;
+    }
+    if (!c.greeted) return Refuse(c, Protocol::Errors::NotReady, "say hello first");
+    switch (m.op) {
+    case Op::Rooms: return HandleRooms(c);
+    case Op::JoinRandom: return HandleJoinRandom(c);
+    case Op::Create: return HandleCreate(c, m);
+    case Op::Join: return HandleJoin(c, m, false);
+    case Op::Rejoin: return HandleJoin(c, m, true);
+    default: break;
+    }
+    if (!c.room) return SendError(c, Protocol::Errors::NotInRoom, "not in a room");
+    switch (m.op) {
+    case Op::Leave: return HandleLeave(c, m.inactive);
+    case Op::SetRoom: return HandleSetRoom(c, m);
+    case Op::Rpc: return HandleRpc(c, m);
+    case Op::Instantiate: return HandleInstantiate(c, m);
+    case Op::Destroy: return HandleDestroy(c, m);
+    case Op::State: return HandleState(c, m);
+    case Op::SetProps: return HandleSetProps(c, m);
+    case Op::Event: return HandleEvent(c, m);
+    default: break;
+    }
+}
+
+void RoomServer::HandleHello(Connection& c, ClientMessage& m) {
+    if (c.greeted) return Refuse(c, Protocol::Errors::BadField, "already greeted", Protocol::Op::Hello);
+    if (m.protocol != Protocol::Version) {
+        Send(c, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+            w.Field("cause", Protocol::Causes::VersionMismatch)
+                .Field("message", "this service speaks protocol " + std::to_string(Protocol::Version));
+        }));
+        return ScheduleClose(c, Protocol::Causes::VersionMismatch);
+    }
+    c.greeted = true;
+    c.version = m.version;
+    c.nickname = m.nickname;
+    c.userId = m.userId;
+    // Without a user id the member cannot come back; it still gets one.
+    if (c.userId.empty()) c.userId = "anonymous-" + std::to_string(c.id) + "-" + std::to_string(random() % 1000000);
+    Log("conn " + std::to_string(c.id) + " hello version '" + c.version + "' nickname '" + c.nickname + "'");
+    Send(c, Message(Protocol::Op::Welcome, [&](JsonWriter& w) {
+        w.Field("protocol", Protocol::Version)
+            .Field("time", Now())
+            .Field("userId", c.userId)
+            .Field("maxFrame", static_cast<std::int64_t>(limits.maxFrameBytes));
+    }));
+}
+
+void RoomServer::HandleRooms(Connection& c) {
+    constexpr int MaxListed = 100;
+    Send(c, Message(Protocol::Op::RoomList, [&](JsonWriter& w) {
+        w.Key("rooms").BeginArray();
+        int listed = 0;
+        for (const auto& [key, room] : rooms) {
+            if (room->version != c.version || !room->visible) continue;
+            if (++listed > MaxListed) break;
+            w.BeginObject()
+                .Field("name", room->name)
+                .Field("members", static_cast<int>(room->members.size()))
+                .Field("maxMembers", room->maxMembers)
+                .Field("open", room->open)
+                .EndObject();
+        }
+        w.EndArray();
+    }));
+}
+
+std::string RoomServer::GenerateName() {
+    static const char* digits = "0123456789abcdef";
+    std::string name;
+    for (int i = 0; i < 12; ++i) name.push_back(digits[random() % 16]);
+    return name;
+}
+
+void RoomServer::HandleCreate(Connection& c, ClientMessage& m) {
+    auto fail = [&](std::string_view why) { SendError(c, Protocol::Errors::CreateFailed, why, Protocol::Op::Create); };
+    if (c.room) return fail("already in a room");
+    if (rooms.size() >= limits.maxRooms) return fail("the service has no room for more rooms");
+    if (m.props.size() > limits.maxRoomProperties) return fail("too many room properties");
+    std::string name = m.name;
+    if (name.empty()) {
+        do name = GenerateName();
+        while (rooms.count(RoomKey(c.version, name)));
+    }
+    std::string key = RoomKey(c.version, name);
+    if (rooms.count(key)) return fail("a room of that name exists");
+    auto room = std::make_unique<ServerRoom>();
+    room->version = c.version;
+    room->name = name;
+    room->sequence = nextRoomSequence++;
+    room->maxMembers = m.maxMembers <= 0 ? limits.maxMembersPerRoom : std::min(m.maxMembers, limits.maxMembersPerRoom);
+    room->memberTtlMs = std::min(m.memberTtlMs, limits.maxMemberTtlMs);
+    room->emptyTtlMs = std::min(m.emptyTtlMs, limits.maxEmptyRoomTtlMs);
+    room->visible = m.visible.value_or(true);
+    room->open = m.open.value_or(true);
+    room->publishUserId = m.publishUserId;
+    for (auto& [k, v] : m.props)
+        if (v) room->properties[k] = *v;
+    ServerRoom& ref = *room;
+    rooms.emplace(key, std::move(room));
+    ++metrics.roomsCreated;
+    metrics.roomsCurrent = rooms.size();
+    Log("conn " + std::to_string(c.id) + " created room '" + name + "'");
+    AddMember(c, ref);
+}
+
+void RoomServer::HandleJoin(Connection& c, ClientMessage& m, bool rejoinOnly) {
+    auto fail = [&](std::string_view why) {
+        SendError(c, Protocol::Errors::JoinFailed, why, rejoinOnly ? Protocol::Op::Rejoin : Protocol::Op::Join);
+    };
+    if (c.room) return fail("already in a room");
+    auto it = rooms.find(RoomKey(c.version, m.name));
+    if (it == rooms.end()) return fail("no room of that name");
+    ServerRoom& room = *it->second;
+    ServerRoom::Member* member = room.FindByUserId(c.userId);
+    // A place whose time-to-live ran out is gone even if the timer has not
+    // run yet: the answer must not depend on when Tick() last ran.
+    if (member && !member->IsActive() && Now() - member->inactiveSince >= room.memberTtlMs) {
+        if (RemoveMember(room, member->number)) return fail("no room of that name");
+        member = nullptr;
+    }
+    if (member) return Reactivate(c, room, *member);
+    if (rejoinOnly) return fail("not a member of that room (its time-to-live may have run out)");
+    if (!room.open) return fail("the room is closed");
+    if (!room.HasFreePlace()) return fail("the room is full");
+    AddMember(c, room);
+}
+
+void RoomServer::HandleJoinRandom(Connection& c) {
+    if (c.room) return SendError(c, Protocol::Errors::RandomJoinFailed, "already in a room", Protocol::Op::JoinRandom);
+    ServerRoom* best = nullptr;
+    for (auto& [key, room] : rooms) {
+        if (room->version != c.version || !room->open || !room->visible || !room->HasFreePlace()) continue;
+        if (room->FindByUserId(c.userId)) continue;
+        if (!best || room->sequence < best->sequence) best = room.get();
+    }
+    if (!best) return SendError(c, Protocol::Errors::RandomJoinFailed, "no open room with a free place", Protocol::Op::JoinRandom);
+    AddMember(c, *best);
+}
+
+void RoomServer::AddMember(Connection& c, ServerRoom& room) {
+    ServerRoom::Member member;
+    member.number = room.nextNumber++;
+    member.nickname = c.nickname;
+    member.userId = c.userId;
+    member.connection = c.id;
+    room.members[member.number] = member;
+    room.emptySince = -1;
+    c.room = &room;
+    c.member = member.number;
+    ++metrics.membersCurrent;
+    bool newMaster = false;
+    if (room.master == 0 || !room.members.count(room.master) || !room.members[room.master].IsActive()) {
+        newMaster = room.master != 0;
+        room.master = member.number;
+    }
+    Log("conn " + std::to_string(c.id) + " joined room '" + room.name + "' as #" + std::to_string(member.number));
+    SendJoined(c, room, false);
+    std::string joinedText = Message(Protocol::Op::MemberJoined, [&](JsonWriter& w) {
+        w.Key("member");
+        WriteMember(w, room, room.members[member.number], false);
+    });
+    Broadcast(room, std::make_shared<const std::string>(std::move(joinedText)), c.id);
+    if (newMaster)
+        Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", room.master); })), c.id);
+}
+
+void RoomServer::Reactivate(Connection& c, ServerRoom& room, ServerRoom::Member& member) {
+    if (member.IsActive()) {
+        // The same member over a new link: the old link is presumed dead.
+        if (Connection* old = Find(member.connection)) {
+            old->room = nullptr;
+            old->member = 0;
+            Send(*old, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+                w.Field("cause", Protocol::Causes::Replaced).Field("message", "the member rejoined over another connection");
+            }));
+            ScheduleClose(*old, Protocol::Causes::Replaced);
+        }
+    } else {
+        ++metrics.membersCurrent;
+    }
+    bool wasInactive = !member.IsActive();
+    member.connection = c.id;
+    member.nickname = c.nickname;
+    c.room = &room;
+    c.member = member.number;
+    room.emptySince = -1;
+    bool newMaster = false;
+    if (room.master == 0 || !room.members.count(room.master) || !room.members[room.master].IsActive()) {
+        newMaster = room.master != member.number;
+        room.master = member.number;
+    }
+    Log("conn " + std::to_string(c.id) + " rejoined room '" + room.name + "' as #" + std::to_string(member.number));
+    SendJoined(c, room, true);
+    if (wasInactive)
+        Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::MemberActive, [&](JsonWriter& w) { w.Field("nr", member.number); })), c.id);
+    if (newMaster)
+        Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", room.master); })), c.id);
+}
+
+void RoomServer::SendJoined(Connection& c, ServerRoom& room, bool rejoined) {
+    Send(c, Message(Protocol::Op::Joined, [&](JsonWriter& w) {
+        w.Field("self", c.member).Field("master", room.master).Field("rejoined", rejoined).Field("time", Now());
+        w.Key("room").BeginObject()
+            .Field("name", room.name)
+            .Field("maxMembers", room.maxMembers)
+            .Field("memberTtl", room.memberTtlMs)
+            .Field("emptyTtl", room.emptyTtlMs)
+            .Field("visible", room.visible)
+            .Field("open", room.open)
+            .Field("publishUserId", room.publishUserId)
+            .EndObject();
+        w.Key("members").BeginArray();
+        for (const auto& [number, m] : room.members) WriteMember(w, room, m, number == c.member);
+        w.EndArray();
+        w.Key("objects").BeginArray();
+        for (const auto& [view, o] : room.objects) WriteObject(w, o);
+        w.EndArray();
+        w.Key("props").BeginObject();
+        for (const auto& [k, v] : room.properties) w.Key(k).Value(v);
+        w.EndObject();
+    }));
+}
+
+void RoomServer::HandleLeave(Connection& c, bool inactive) {
+    DetachFromRoom(c, inactive);
+    Send(c, Message(Protocol::Op::Left, [](JsonWriter&) {}));
+}
+
+void RoomServer::DetachFromRoom(Connection& c, bool keepPlace) {
+    ServerRoom* room = c.room;
+    if (!room) return;
+    int number = c.member;
+    c.room = nullptr;
+    c.member = 0;
+    auto it = room->members.find(number);
+    if (it == room->members.end() || it->second.connection != c.id) return;
+    if (!keepPlace || room->memberTtlMs <= 0) {
+        Log("conn " + std::to_string(c.id) + " left room '" + room->name + "' for good");
+        RemoveMember(*room, number);
+        return;
+    }
+    ServerRoom::Member& member = it->second;
+    member.connection = 0;
+    member.inactiveSince = Now();
+    --metrics.membersCurrent;
+    Log("conn " + std::to_string(c.id) + " left room '" + room->name + "', place kept");
+    Broadcast(*room, std::make_shared<const std::string>(Message(Protocol::Op::MemberInactive, [&](JsonWriter& w) { w.Field("nr", number); })), 0);
+    if (room->master == number) ChooseMaster(*room);
+}
+
+bool RoomServer::RemoveMember(ServerRoom& room, int number) {
+    auto it = room.members.find(number);
+    if (it == room.members.end()) return false;
+    if (it->second.IsActive()) --metrics.membersCurrent;
+    room.members.erase(it);
+    // Its objects go with it; every client removes them on "memberLeft".
+    for (auto o = room.objects.begin(); o != room.objects.end();) {
+        if (o->second.owner == number) o = room.objects.erase(o);
+        else ++o;
+    }
+    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::MemberLeft, [&](JsonWriter& w) { w.Field("nr", number); })), 0);
+    if (room.master == number) ChooseMaster(room);
+    if (room.members.empty()) {
+        room.emptySince = Now();
+        return CloseRoomIfDone(room);
+    }
+    return false;
+}
+
+void RoomServer::ChooseMaster(ServerRoom& room) {
+    int chosen = 0;
+    for (const auto& [number, m] : room.members)
+        if (m.IsActive()) {
+            chosen = number;
+            break;
+        }
+    // With nobody active the old master stays named until someone comes back.
+    if (chosen == 0 || chosen == room.master) return;
+    room.master = chosen;
+    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", chosen); })), 0);
+}
+
+bool RoomServer::CloseRoomIfDone(ServerRoom& room) {
+    if (!room.members.empty() || room.emptySince < 0) return false;
+    if (Now() - room.emptySince < room.emptyTtlMs) return false;
+    DeleteRoom(room);
+    return true;
+}
+
+void RoomServer::DeleteRoom(ServerRoom& room) {
+    Log("room '" + room.name + "' closed");
+    rooms.erase(RoomKey(room.version, room.name));
+    ++metrics.roomsClosed;
+    metrics.roomsCurrent = rooms.size();
+}
+
+void RoomServer::HandleSetRoom(Connection& c, ClientMessage& m) {
+    ServerRoom& room = *c.room;
+    if (m.visible) room.visible = *m.visible;
+    if (m.open) room.open = *m.open;
+    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Room, [&](JsonWriter& w) {
+        w.Field("visible", room.visible).Field("open", room.open);
+    })), c.id);
+}
+
+void RoomServer::HandleRpc(Connection& c, ClientMessage& m) {
+    ServerRoom& room = *c.room;
+    if (!Protocol::IsSceneView(m.view) && !room.objects.count(static_cast<int>(m.view)))
+        return SendError(c, Protocol::Errors::UnknownView, "no view " + std::to_string(m.view) + " in this room", Protocol::Op::Rpc);
+    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Rpc, [&](JsonWriter& w) {
+        w.Field("from", c.member).Field("view", m.view).Field("method", m.name).Key("args").Values(m.values);
+    })), c.id);
+}
+
+void RoomServer::HandleInstantiate(Connection& c, ClientMessage& m) {
+    ServerRoom& room = *c.room;
+    if (Protocol::IsSceneView(m.view) || Protocol::OwnerOfView(m.view) != c.member)
+        return Refuse(c, Protocol::Errors::NotOwner, "view " + std::to_string(m.view) + " is not in this member's range", Protocol::Op::Instantiate);
+    if (room.objects.count(static_cast<int>(m.view)))
+        return Refuse(c, Protocol::Errors::BadField, "view " + std::to_string(m.view) + " exists", Protocol::Op::Instantiate);
+    if (room.objects.size() >= limits.maxObjectsPerRoom)
+        return SendError(c, Protocol::Errors::Limit, "the room holds as many objects as it may", Protocol::Op::Instantiate);
+    ServerRoom::Object object;
+    object.view = static_cast<int>(m.view);
+    object.owner = c.member;
+    object.templateName = m.name;
+    std::copy(std::begin(m.position), std::end(m.position), object.position);
+    std::copy(std::begin(m.rotation), std::end(m.rotation), object.rotation);
+    std::string text = Message(Protocol::Op::Instantiate, [&](JsonWriter& w) {
+        w.Field("view", object.view).Field("owner", object.owner).Field("template", object.templateName);
+        w.Key("pos").BeginArray().Double(object.position[0]).Double(object.position[1]).Double(object.position[2]).EndArray();
+        w.Key("rot").BeginArray();
+        for (double r : object.rotation) w.Double(r);
+        w.EndArray();
+    });
+    room.objects[object.view] = std::move(object);
+    Broadcast(room, std::make_shared<const std::string>(std::move(text)), c.id);
+}
+
+void RoomServer::HandleDestroy(Connection& c, ClientMessage& m) {
+    ServerRoom& room = *c.room;
+    auto it = room.objects.find(static_cast<int>(m.view));
+    if (it == room.objects.end())
+        return SendError(c, Protocol::Errors::UnknownView, "no object " + std::to_string(m.view) + " in this room", Protocol::Op::Destroy);
+    if (it->second.owner != c.member)
+        return Refuse(c, Protocol::Errors::NotOwner, "only the owner destroys object " + std::to_string(m.view), Protocol::Op::Destroy);
+    room.objects.erase(it);
+    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Destroyed, [&](JsonWriter& w) { w.Field("view", m.view); })), c.id);
+}
+
+void RoomServer::HandleState(Connection& c, ClientMessage& m) {
+    ServerRoom& room = *c.room;
+    if (Protocol::IsSceneView(m.view)) {
+        // The master may have just changed: a late write is dropped, not punished.
+        if (room.master != c.member)
+            return SendError(c, Protocol::Errors::NotOwner, "only the master client writes scene view " + std::to_string(m.view), Protocol::Op::State);
+    } else {
+        auto it = room.objects.find(static_cast<int>(m.view));
+        if (it == room.objects.end())
+            return SendError(c, Protocol::Errors::UnknownView, "no object " + std::to_string(m.view) + " in this room", Protocol::Op::State);
+        if (it->second.owner != c.member)
+            return Refuse(c, Protocol::Errors::NotOwner, "only the owner writes the state of object " + std::to_string(m.view), Protocol::Op::State);
+    }
+    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::State, [&](JsonWriter& w) {
+        w.Field("from", c.member).Field("view", m.view).Key("values").Values(m.values);
+    })), c.id);
+}
+
+void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
+    ServerRoom& room = *c.room;
+    bool matches = true;
+    for (const auto& [key, expected] : m.expect) {
+        auto it = room.properties.find(key);
+        bool ok = expected ? (it != room.properties.end() && it->second == *expected) : it == room.properties.end();
+        if (!ok) {
+            matches = false;
+            break;
+        }
+    }
+    std::size_t added = 0;
+    for (const auto& [key, value] : m.props)
+        if (value && !room.properties.count(key)) ++added;
+    if (matches && room.properties.size() + added > limits.maxRoomProperties)
+        return SendError(c, Protocol::Errors::Limit, "the room holds as many properties as it may", Protocol::Op::SetProps);
+    if (!matches) {
+        // The sender applied its change already: tell it what the room holds.
+        metrics.CountError(Protocol::Errors::CasFailed);
+        Send(c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
+            w.Field("code", Protocol::Errors::CasFailed).Field("message", "an expected property differs").Field("op", Protocol::Op::SetProps);
+            w.Key("props").BeginObject();
+            auto current = [&](const std::string& key) {
+                auto it = room.properties.find(key);
+                return it == room.properties.end() ? std::optional<NetValue>() : std::optional<NetValue>(it->second);
+            };
+            for (const auto& [key, v] : m.props) WriteProperty(w, key, current(key));
+            for (const auto& [key, v] : m.expect) WriteProperty(w, key, current(key));
+            w.EndObject();
+        }));
+        return;
+    }
+    for (const auto& [key, value] : m.props) {
+        if (value) room.properties[key] = *value;
+        else room.properties.erase(key);
+    }
+    // Everyone, the sender included, applies changes in the service's order.
+    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Props, [&](JsonWriter& w) {
+        w.Field("from", c.member).Key("props").BeginObject();
+        for (const auto& [key, value] : m.props) WriteProperty(w, key, value);
+        w.EndObject();
+    })), 0);
+}
+
+void RoomServer::HandleEvent(Connection& c, ClientMessage& m) {
+    Broadcast(*c.room, std::make_shared<const std::string>(Message(Protocol::Op::Event, [&](JsonWriter& w) {
+        w.Field("from", c.member).Field("name", m.name).Key("args").Values(m.values);
+    })), c.id);
+}
+
+void RoomServer::Send(Connection& c, Frame frame) {
+    ++metrics.messagesOut;
+    c.peer->SendFrame(std::move(frame));
+    if (c.peer->PendingBytes() > limits.maxOutboundBytes) ScheduleClose(c, Protocol::Causes::TooSlow);
+}
+
+void RoomServer::Broadcast(ServerRoom& room, const Frame& frame, std::uint64_t except) {
+    // While shutting down every member is leaving: nobody needs the news.
+    if (shuttingDown) return;
+    for (auto& [number, member] : room.members) {
+        if (!member.IsActive() || member.connection == except) continue;
+        if (Connection* c = Find(member.connection)) Send(*c, frame);
+    }
+}
+
+void RoomServer::SendError(Connection& c, std::string_view code, std::string_view message, std::string_view op) {
+    metrics.CountError(code);
+    Send(c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
+        w.Field("code", code).Field("message", message);
+        if (!op.empty()) w.Field("op", op);
+    }));
+}
+
+void RoomServer::Refuse(Connection& c, std::string_view code, std::string_view message, std::string_view op) {
+    SendError(c, code, message, op);
+    if (!IsStrike(code) && code != Protocol::Errors::NotReady) return;
+    if (++c.strikes >= limits.maxStrikes) {
+        Send(c, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+            w.Field("cause", Protocol::Causes::ProtocolViolation).Field("message", "too many refused messages");
+        }));
+        ScheduleClose(c, Protocol::Causes::ProtocolViolation);
+    }
+}
+
+void RoomServer::ScheduleClose(Connection& c, std::string_view cause) {
+    for (const auto& entry : closing)
+        if (entry.first == c.id) return;
+    closing.emplace_back(c.id, std::string(cause));
+}
+
+void RoomServer::ProcessClosing() {
+    // Closing one connection can make others overflow; keep going until calm.
+    while (!closing.empty()) {
+        auto [id, cause] = closing.front();
+        closing.erase(closing.begin());
+        Connection* c = Find(id);
+        if (!c) continue;
+        if (cause == Protocol::Causes::Flood || cause == Protocol::Causes::TooSlow) {
+            // The others said their bye on the spot; these causes say it here.
+            if (cause != Protocol::Causes::TooSlow)
+                c->peer->SendFrame(std::make_shared<const std::string>(Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+                    w.Field("cause", cause).Field("message", "repeatedly over the message rate");
+                })));
+        }
+        DetachFromRoom(*c, true);
+        Log("conn " + std::to_string(id) + " closed by the service: " + cause);
+        metrics.CountDisconnect(cause);
+        IFramePeer* peer = c->peer;
+        connections.erase(id);
+        ++metrics.connectionsClosed;
+        metrics.connectionsCurrent = connections.size();
+        peer->CloseConnection(cause);
+    }
+}
+
+void RoomServer::Tick() {
+    std::int64_t now = Now();
+    for (auto& [id, c] : connections)
+        if (!c.greeted && now - c.openedAt >= limits.helloTimeoutMs) {
+            Send(c, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+                w.Field("cause", Protocol::Causes::HandshakeTimeout).Field("message", "no hello in time");
+            }));
+            ScheduleClose(c, Protocol::Causes::HandshakeTimeout);
+        }
+    std::vector<ServerRoom*> all;
+    all.reserve(rooms.size());
+    for (auto& [key, room] : rooms) all.push_back(room.get());
+    for (ServerRoom* room : all) {
+        std::vector<int> expired;
+        for (const auto& [number, m] : room->members)
+            if (!m.IsActive() && now - m.inactiveSince >= room->memberTtlMs) expired.push_back(number);
+        bool deleted = false;
+        for (int number : expired) {
+            Log("room '" + room->name + "': #" + std::to_string(number) + " time-to-live ran out");
+            if ((deleted = RemoveMember(*room, number))) break;
+        }
+        if (!deleted) CloseRoomIfDone(*room);
+    }
+    ProcessClosing();
+}
+
+void RoomServer::Shutdown(std::string_view cause) {
+    shuttingDown = true;
+    for (auto& [id, c] : connections) {
+        c.peer->SendFrame(std::make_shared<const std::string>(Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+            w.Field("cause", cause).Field("message", "the service is shutting down");
+        })));
+        ScheduleClose(c, cause);
+    }
+    ProcessClosing();
+}
+
+}  // namespace net

@@ -1,0 +1,128 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "net/IFrameServer.h"
+#include "net/server/ClientMessage.h"
+#include "net/server/ClientMessageDecoder.h"
+#include "net/server/ServerMetrics.h"
+#include "net/server/ServerRoom.h"
+#include "net/server/RoomServerLimits.h"
+#include "net/server/TokenBucket.h"
+
+namespace net {
+
+// The room service's core: connections, rooms, members and the relay. It
+// knows nothing of sockets: a transport feeds it frames through
+// IFrameServer and it writes through IFramePeer. Not thread-safe: every call
+// is made on the service's one thread, where it also reads its clock.
+//
+// Safety rules it enforces: the sender of every relayed message is stamped
+// from the connection, never read from the message; only an object's owner
+// writes its state or destroys it, only the master client writes a scene
+// view's state; a connection reaches only the room it is a member of.
+class RoomServer : public IFrameServer {
+public:
+    using Limits = RoomServerLimits;
+    using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
+    using Logger = std::function<void(std::string_view)>;
+
+    explicit RoomServer(Limits limits = {}, Clock clock = {}, Logger logger = {});
+    ~RoomServer() override;
+
+    std::uint64_t OpenConnection(IFramePeer& peer, const ConnectionInfo& info) override;
+    void ReceiveFrame(std::uint64_t connectionId, std::string_view frame) override;
+    void ReceiveOversizedFrame(std::uint64_t connectionId, std::size_t size) override;
+    void ConnectionClosed(std::uint64_t connectionId) override;
+
+    // Runs the timers: handshake timeouts, members whose time-to-live ran
+    // out, empty rooms. Call a few times a second.
+    void Tick();
+    // Says goodbye with the cause to every connection and closes them all.
+    void Shutdown(std::string_view cause);
+
+    std::int64_t Now() const { return clock(); }
+    const Limits& GetLimits() const { return limits; }
+    ServerMetrics& Metrics() { return metrics; }
+    std::size_t ConnectionCount() const { return connections.size(); }
+    std::size_t RoomCount() const { return rooms.size(); }
+    const ServerRoom* FindRoom(const std::string& version, const std::string& name) const;
+
+private:
+    struct Connection {
+        std::uint64_t id = 0;
+        IFramePeer* peer = nullptr;
+        ConnectionInfo info;
+        bool greeted = false;
+        std::string version;
+        std::string nickname;
+        std::string userId;
+        ServerRoom* room = nullptr;
+        int member = 0;
+        TokenBucket bucket;
+        int strikes = 0;
+        int floodDrops = 0;
+        std::int64_t lastRateErrorAt = -1000000;
+        std::int64_t openedAt = 0;
+    };
+    using Frame = IFramePeer::Frame;
+
+    void Handle(Connection& c, ClientMessage& m);
+    void HandleHello(Connection& c, ClientMessage& m);
+    void HandleCreate(Connection& c, ClientMessage& m);
+    void HandleJoin(Connection& c, ClientMessage& m, bool rejoinOnly);
+    void HandleJoinRandom(Connection& c);
+    void HandleLeave(Connection& c, bool inactive);
+    void HandleRooms(Connection& c);
+    void HandleSetRoom(Connection& c, ClientMessage& m);
+    void HandleRpc(Connection& c, ClientMessage& m);
+    void HandleInstantiate(Connection& c, ClientMessage& m);
+    void HandleDestroy(Connection& c, ClientMessage& m);
+    void HandleState(Connection& c, ClientMessage& m);
+    void HandleSetProps(Connection& c, ClientMessage& m);
+    void HandleEvent(Connection& c, ClientMessage& m);
+
+    void AddMember(Connection& c, ServerRoom& room);
+    void Reactivate(Connection& c, ServerRoom& room, ServerRoom::Member& member);
+    void DetachFromRoom(Connection& c, bool keepPlace);
+    // True when the room was closed with its last member (the room is gone).
+    bool RemoveMember(ServerRoom& room, int number);
+    void ChooseMaster(ServerRoom& room);
+    bool CloseRoomIfDone(ServerRoom& room);
+    void DeleteRoom(ServerRoom& room);
+    void SendJoined(Connection& c, ServerRoom& room, bool rejoined);
+
+    void Send(Connection& c, Frame frame);
+    void Send(Connection& c, std::string text) { Send(c, std::make_shared<const std::string>(std::move(text))); }
+    void Broadcast(ServerRoom& room, const Frame& frame, std::uint64_t except);
+    void SendError(Connection& c, std::string_view code, std::string_view message, std::string_view op = {});
+    void Refuse(Connection& c, std::string_view code, std::string_view message, std::string_view op = {});
+    void ScheduleClose(Connection& c, std::string_view cause);
+    void ProcessClosing();
+    void Log(std::string_view line);
+    Connection* Find(std::uint64_t id);
+    std::string GenerateName();
+    static std::string RoomKey(const std::string& version, const std::string& name) { return version + '\n' + name; }
+
+    Limits limits;
+    Clock clock;
+    Logger logger;
+    ClientMessageDecoder decoder;
+    ServerMetrics metrics;
+    std::uint64_t nextConnectionId = 1;
+    std::uint64_t nextRoomSequence = 1;
+    std::unordered_map<std::uint64_t, Connection> connections;
+    std::map<std::string, std::unique_ptr<ServerRoom>> rooms;
+    std::vector<std::pair<std::uint64_t, std::string>> closing;
+    std::mt19937_64 random;
+    bool shuttingDown = false;
+};
+
+}  // namespace net

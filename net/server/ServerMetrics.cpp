@@ -1,0 +1,43 @@
+#include "net/server/ServerMetrics.h"
+
+#include <sstream>
+
+namespace net {
+
+void ServerMetrics::CountError(std::string_view code) {
+    auto it = errors.find(code);
+    if (it == errors.end()) errors.emplace(std::string(code), 1);
+    else ++it->second;
+}
+
+void ServerMetrics::CountDisconnect(std::string_view cause) {
+    auto it = disconnects.find(cause);
+    if (it == disconnects.end()) disconnects.emplace(std::string(cause), 1);
+    else ++it->second;
+}
+
+std::string ServerMetrics::ToText() const {
+    std::ostringstream out;
+    out << "snakes_connections_current " << connectionsCurrent << "\n"
+        << "snakes_connections_opened_total " << connectionsOpened << "\n"
+        << "snakes_connections_closed_total " << connectionsClosed << "\n"
+        << "snakes_connections_refused_total " << connectionsRefused << "\n"
+        << "snakes_rooms_current " << roomsCurrent << "\n"
+        << "snakes_rooms_created_total " << roomsCreated << "\n"
+        << "snakes_rooms_closed_total " << roomsClosed << "\n"
+        << "snakes_members_current " << membersCurrent << "\n"
+        << "snakes_frames_in_total " << framesIn << "\n"
+        << "snakes_bytes_in_total " << bytesIn << "\n"
+        << "snakes_messages_in_total " << messagesIn << "\n"
+        << "snakes_messages_out_total " << messagesOut << "\n"
+        << "snakes_writes_out_total " << writesOut << "\n"
+        << "snakes_bytes_out_total " << bytesOut << "\n"
+        << "snakes_http_requests_total " << httpRequests << "\n"
+        << "snakes_analytics_events_stored_total " << analyticsEventsStored << "\n";
+    for (const auto& [code, count] : errors) out << "snakes_errors_total{code=\"" << code << "\"} " << count << "\n";
+    for (const auto& [cause, count] : disconnects)
+        out << "snakes_disconnects_total{cause=\"" << cause << "\"} " << count << "\n";
+    return out.str();
+}
+
+}  // namespace net

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "net/NetValue.h"
+
+namespace net {
+
+// A room as the service keeps it. Members keep their number while they are
+// inactive; objects stay until their owner leaves for good.
+struct ServerRoom {
+    struct Member {
+        int number = 0;
+        std::string nickname;
+        std::string userId;
+        std::uint64_t connection = 0;  // 0 while inactive
+        std::int64_t inactiveSince = 0;
+        bool IsActive() const { return connection != 0; }
+    };
+    struct Object {
+        int view = 0;
+        int owner = 0;
+        std::string templateName;
+        double position[3] = {0, 0, 0};
+        double rotation[4] = {0, 0, 0, 1};
+    };
+
+    std::string version;
+    std::string name;
+    std::uint64_t sequence = 0;  // creation order, for random matchmaking
+    int maxMembers = 0;
+    std::int64_t memberTtlMs = 0;
+    std::int64_t emptyTtlMs = 0;
+    bool visible = true;
+    bool open = true;
+    bool publishUserId = false;
+
+    int nextNumber = 1;
+    int master = 0;
+    std::map<int, Member> members;
+    std::map<int, Object> objects;
+    std::map<std::string, NetValue> properties;
+    std::int64_t emptySince = -1;  // set while the room has no member at all
+
+    int ActiveCount() const {
+        int n = 0;
+        for (const auto& [number, m] : members)
+            if (m.IsActive()) ++n;
+        return n;
+    }
+    bool HasFreePlace() const { return maxMembers <= 0 || static_cast<int>(members.size()) < maxMembers; }
+    Member* FindByUserId(const std::string& userId) {
+        for (auto& [number, m] : members)
+            if (m.userId == userId) return &m;
+        return nullptr;
+    }
+};
+
+}  // namespace net

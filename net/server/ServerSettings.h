@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/server/RoomServer.h"
+
+namespace net {
+
+// Every setting of snakes-server, with its default. The same names work on
+// the command line (--name value) and in a config file (name = value);
+// the command line wins. Help() lists them all with a line each.
+struct ServerSettings {
+    std::string address = "127.0.0.1";
+    int port = 7350;
+    std::string staticDir;  // empty: no static files
+    std::string databasePath = "snakes-analytics.db";  // empty: analytics off
+    std::vector<std::string> allowOrigins;  // browser origins besides the service's own
+    std::string analyticsKey;  // empty: no key required
+    double analyticsRate = 2;  // batches per second and address
+    double analyticsBurst = 20;
+    std::int64_t idleTimeoutMs = 30000;  // a link with no pong for this long is closed
+    std::int64_t upgradeTimeoutMs = 10000;  // HTTP request or WebSocket upgrade
+    std::size_t maxHttpBodyBytes = 64 * 1024;
+    bool quiet = false;  // no connection log
+    RoomServer::Limits limits;
+
+    // Applies the command line. False with `error` set when an argument is
+    // unknown or its value is unfit; `help` is set by --help.
+    bool ParseArguments(int argc, const char* const* argv, std::string& error);
+    bool LoadConfigFile(const std::string& path, std::string& error);
+    // One setting by name, as a config file line gives it.
+    bool Apply(const std::string& name, const std::string& value, std::string& error);
+    static std::string Help();
+
+    bool help = false;
+};
+
+}  // namespace net
