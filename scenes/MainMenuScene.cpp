@@ -1,0 +1,223 @@
+#include "scenes/MainMenuScene.h"
+
+#include <string>
+
+#include "effects/ActivateAllChildren.h"
+#include "engine/Animation.h"
+#include "engine/Button.h"
+#include "engine/Canvas.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Renderer.h"
+#include "engine/Text.h"
+#include "engine/Toggle.h"
+#include "scenes/BackgroundMusic.h"
+#include "scenes/ScreenWidgets.h"
+#include "ui/BackgroundScrollEffect.h"
+#include "ui/MainMenuUIHandler.h"
+
+namespace {
+
+using engine::Vec2;
+using namespace screens;
+
+constexpr float SlideSeconds = 0.3f;
+constexpr float OffScreenY = -engine::Canvas::ReferenceSize.y;
+
+engine::Image* ImageOf(engine::Button* b) { return b->gameObject->GetComponent<engine::Image>(); }
+
+// A panel: a shade over the whole screen and a "Container" that slides in
+// from below with "On" and out again with "Off".
+engine::GameObject* SlidingPanel(engine::Engine& e, const std::string& name, engine::GameObject* parent, Vec2 boxSize,
+                                 const std::string& title, float boxY = 0) {
+    engine::GameObject* panel = ModalLayer(e, name, parent);
+    engine::GameObject* container = Node(e, "Container", panel, {0, 0}, engine::Canvas::ReferenceSize);
+    auto* animation = container->AddComponent<engine::Animation>();
+    animation->AddClip(SlideClip("On", OffScreenY, 0, SlideSeconds));
+    animation->AddClip(SlideClip("Off", 0, OffScreenY, SlideSeconds));
+    Picture(e, "Box", container, "ui/panel", {0, boxY}, boxSize);
+    Label(e, "Title", container, title, {0, boxY + boxSize.y / 2 - 90}, {boxSize.x - 80, 100}, 64, palette::Ink, true);
+    panel->SetActive(false);
+    return panel;
+}
+
+engine::GameObject* ContainerOf(engine::GameObject* panel) { return panel->FindChild("Container"); }
+
+void BuildTopBar(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
+    Picture(e, "TicketIcon", canvas, "ui/ticket", {330, 870}, {90, 90});
+    engine::Text* tickets = Label(e, "TicketBalance", canvas, "0", {450, 870}, {140, 80}, 52, palette::Ink, true);
+    tickets->alignment = engine::Text::Align::Left;
+    menu->ticketsText = tickets;
+}
+
+void BuildMainPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
+    engine::GameObject* panel = Node(e, "MainPanel", canvas, {0, 0}, engine::Canvas::ReferenceSize);
+    menu->mainPanel = panel;
+    Label(e, "Title", panel, "Snakes & Ladders", {0, 660}, {1000, 130}, 92, palette::Ink, true);
+    Label(e, "Tagline", panel, "Square snakes bite. Prime ladders lift.", {0, 560}, {1000, 70}, 42, palette::Muted);
+
+    TextButton(e, "PlayButton", panel, "Play", {0, 170}, {660, 130}, [menu] { menu->ShowModesPanel(true); });
+    TextButton(e, "FriendsButton", panel, "Play with Friends", {0, 15}, {660, 130},
+               [menu] { menu->ShowPlayModesPanel(true); });
+    TextButton(e, "HowToPlayButton", panel, "How to Play", {0, -140}, {660, 130},
+               [menu] { menu->ShowTutorialPanel(true); });
+    TextButton(e, "CreditsButton", panel, "Credits", {0, -295}, {660, 130}, [menu] { menu->ShowCreditsPanel(true); });
+    TextButton(e, "ExitButton", panel, "Exit", {0, -440}, {400, 110}, [menu] { menu->ExitGame(); });
+
+    // Settings row: sound, music, and whether snakes hide between bites.
+    engine::Button* sound = TextButton(e, "SoundButton", panel, "", {-340, -700}, {150, 150},
+                                       [menu] { menu->ToggleSound(); }, "ui/button-round");
+    menu->soundSprite = Picture(e, "Icon", sound->gameObject, "ui/icon-sound-on", {0, 0}, {100, 100});
+    menu->soundSprite->raycastTarget = false;
+    engine::Button* music = TextButton(e, "MusicButton", panel, "", {-150, -700}, {150, 150},
+                                       [menu] { menu->ToggleMusic(); }, "ui/button-round");
+    menu->musicSprite = Picture(e, "Icon", music->gameObject, "ui/icon-music-on", {0, 0}, {100, 100});
+    menu->musicSprite->raycastTarget = false;
+
+    engine::Image* snakesBox = Picture(e, "SnakesToggle", panel, "ui/button", {250, -700}, {420, 150});
+    auto* toggle = snakesBox->gameObject->AddComponent<engine::Toggle>();
+    toggle->AddListener([menu](bool) { menu->HideSnakes(); });
+    menu->toggleSnakes = toggle;
+    menu->snakesIcon = Picture(e, "Icon", snakesBox->gameObject, "ui/icon-snakes-hidden", {-140, 0}, {100, 100});
+    menu->snakesIcon->raycastTarget = false;
+    menu->snakesLabel = Label(e, "Label", snakesBox->gameObject, "", {50, 0}, {280, 100}, 38, palette::Ink, true);
+}
+
+void BuildModesPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
+    engine::GameObject* panel = SlidingPanel(e, "ModesPanel", canvas, {920, 1340}, "Choose a game");
+    engine::GameObject* c = ContainerOf(panel);
+    menu->modePanel = panel;
+    Label(e, "VsComputer", c, "Against the computer", {0, 420}, {820, 70}, 44, palette::Muted, true);
+    TextButton(e, "NormalVsComputer", c, "Normal", {-215, 300}, {390, 130}, [menu] { menu->StartNormalMode(); });
+    TextButton(e, "TwistVsComputer", c, "Twist", {215, 300}, {390, 130}, [menu] { menu->StartTwistMode(); });
+    Label(e, "PassAndPlay", c, "Pass and play on this device", {0, 130}, {820, 70}, 44, palette::Muted, true);
+    TextButton(e, "NormalPassAndPlay", c, "Normal", {-215, 10}, {390, 130},
+               [menu] { menu->StartLocalMultiplayerNormalMode(); });
+    TextButton(e, "TwistPassAndPlay", c, "Twist", {215, 10}, {390, 130},
+               [menu] { menu->StartLocalMultiplayerTwistMode(); });
+    Label(e, "Rules", c,
+          "Normal: roll exactly what you need to reach the finish. Twist: past 100 you walk back, "
+          "and from 97 a 2, 3 or 5 wins at once.",
+          {0, -250}, {820, 260}, 36, palette::Ink);
+    TextButton(e, "BackButton", c, "Back", {0, -560}, {360, 110}, [menu] { menu->ShowModesPanel(false); });
+}
+
+void BuildPlayModesPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
+    engine::GameObject* panel = SlidingPanel(e, "PlayModesPanel", canvas, {920, 1340}, "Play with friends");
+    engine::GameObject* c = ContainerOf(panel);
+    menu->playModePanel = panel;
+    Label(e, "RulesHeading", c, "Rules", {0, 420}, {820, 70}, 44, palette::Muted, true);
+    menu->normalPlayMode =
+        ImageOf(TextButton(e, "NormalChoice", c, "Normal", {-215, 300}, {390, 130}, [menu] { menu->SetNormalMode(); },
+                           "ui/choice-selected"));
+    menu->twistPlayMode = ImageOf(
+        TextButton(e, "TwistChoice", c, "Twist", {215, 300}, {390, 130}, [menu] { menu->SetTwistMode(); }, "ui/choice"));
+    Label(e, "WhereHeading", c, "Where", {0, 130}, {820, 70}, 44, palette::Muted, true);
+    menu->modeLocalButton = ImageOf(
+        TextButton(e, "LocalChoice", c, "This device", {-215, 10}, {390, 130}, [menu] { menu->SetLocalMode(); }));
+    menu->modeOnlineButton =
+        ImageOf(TextButton(e, "OnlineChoice", c, "Online", {215, 10}, {390, 130}, [menu] { menu->ChooseOnlineMode(); }));
+    Label(e, "Hint", c, "On this device, players take turns passing it around.", {0, -170}, {820, 130}, 36);
+    TextButton(e, "NextButton", c, "Next", {0, -390}, {560, 130}, [menu] { menu->ShowNumberOfPlayersPanel(true); });
+    TextButton(e, "BackButton", c, "Back", {0, -560}, {360, 110}, [menu] { menu->ShowPlayModesPanel(false); });
+}
+
+void BuildNumberOfPlayersPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
+    engine::GameObject* panel = SlidingPanel(e, "NumberOfPlayersPanel", canvas, {920, 940}, "How many players?");
+    engine::GameObject* c = ContainerOf(panel);
+    menu->numberOfPlayersPanel = panel;
+    for (int n = 2; n <= 4; ++n) {
+        engine::Button* b = TextButton(e, "Players" + std::to_string(n), c, std::to_string(n),
+                                       {static_cast<float>((n - 3) * 260), 170}, {210, 210},
+                                       [menu, n] { menu->SetNumberOfPlayers(n); }, "ui/button-round");
+        menu->numberOfPlayersButtons.push_back(ImageOf(b));
+    }
+    TextButton(e, "PlayButton", c, "Play", {0, -50}, {560, 130}, [menu] { menu->StartGame(1); });
+    TextButton(e, "TutorialFirstButton", c, "Tutorial first", {0, -200}, {560, 120}, [menu] { menu->StartGame(0); });
+    TextButton(e, "BackButton", c, "Back", {0, -350}, {360, 100}, [menu] { menu->ShowNumberOfPlayersPanel(false); });
+}
+
+void BuildCreditsPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
+    engine::GameObject* panel = SlidingPanel(e, "CreditsPanel", canvas, {920, 1200}, "Credits");
+    engine::GameObject* c = ContainerOf(panel);
+    menu->creditsPanel = panel;
+    // The lines come in one by one, the first time the credits open on a visit.
+    engine::GameObject* lines = Node(e, "Lines", c, {0, 60}, {820, 700});
+    lines->AddComponent<ActivateAllChildren>();
+    const char* credits[] = {
+        "Game design and code: the Snakes & Ladders team",
+        "Board, tokens and characters: drawn in vectors",
+        "Music and sounds: made for this game",
+        "Rules: the old race game, with square snakes and prime ladders",
+        "Thank you for playing!",
+    };
+    float y = 280;
+    int i = 0;
+    for (const char* line : credits) {
+        Label(e, "Line" + std::to_string(++i), lines, line, {0, y}, {820, 110}, 38);
+        y -= 140;
+    }
+    TextButton(e, "BackButton", c, "Back", {0, -490}, {360, 110}, [menu] { menu->ShowCreditsPanel(false); });
+}
+
+void BuildTutorialPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
+    engine::GameObject* panel = ModalLayer(e, "TutorialPanel", canvas);
+    menu->tutorialPanel = panel;
+    Picture(e, "Box", panel, "ui/panel", {0, 0}, {900, 760});
+    Label(e, "Title", panel, "New to the game?", {0, 270}, {820, 100}, 60, palette::Ink, true);
+    Label(e, "Message", panel,
+          "A one-minute tour of the board, the snakes, the ladders and the die, then straight into a match.",
+          {0, 90}, {800, 220}, 40);
+    TextButton(e, "StartTutorialButton", panel, "Start the tour", {0, -120}, {560, 130}, [menu] { menu->StartGame(0); });
+    TextButton(e, "NotNowButton", panel, "Not now", {0, -270}, {360, 110}, [menu] { menu->ShowTutorialPanel(false); });
+    panel->SetActive(false);
+}
+
+void BuildOnlineNotice(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
+    engine::Image* box = Picture(e, "OnlineNotice", canvas, "ui/notice", {0, -780}, {900, 150});
+    box->raycastTarget = false;
+    Label(e, "Message", box->gameObject, "Online play is coming soon", {0, 0}, {840, 120}, 46, palette::Ink, true);
+    box->gameObject->SetActive(false);
+    menu->onlineNotice = box->gameObject;
+}
+
+void BuildMainMenu(engine::Engine& e) {
+    BuildBackgroundMusic(e);
+
+    engine::GameObject* canvas = MakeCanvas(e, "Canvas");
+    Picture(e, "Background", canvas, "ui/background", {0, 0}, engine::Canvas::ReferenceSize)->raycastTarget = false;
+    engine::GameObject* scroll = Node(e, "ScrollingBackground", canvas, {0, 0}, engine::Canvas::ReferenceSize);
+    auto* tiles = scroll->AddComponent<engine::Renderer>();
+    tiles->texture = "menu/background-tiles";
+    tiles->size = engine::Canvas::ReferenceSize;
+    scroll->AddComponent<BackgroundScrollEffect>()->factor = 0.05f;
+
+    engine::GameObject* menuObject = e.CreateObject("MainMenuUIHandler", canvas);
+    auto* menu = menuObject->AddComponent<MainMenuUIHandler>();
+    menu->soundOn = "ui/icon-sound-on";
+    menu->soundOff = "ui/icon-sound-off";
+    menu->musicOn = "ui/icon-music-on";
+    menu->musicOff = "ui/icon-music-off";
+    menu->selectedPlayMode = "ui/choice-selected";
+    menu->deSelectedPlayMode = "ui/choice";
+    menu->selectedMode = palette::Accent;
+    menu->deSelectedMode = engine::Color::White();
+    menu->snakesHiddenIcon = "ui/icon-snakes-hidden";
+    menu->snakesShownIcon = "ui/icon-snakes-shown";
+
+    BuildTopBar(e, canvas, menu);
+    BuildMainPanel(e, canvas, menu);
+    // Later siblings draw on top: the number-of-players panel covers the
+    // modes panels it is opened from, the tutorial offer covers everything.
+    BuildModesPanel(e, canvas, menu);
+    BuildPlayModesPanel(e, canvas, menu);
+    BuildCreditsPanel(e, canvas, menu);
+    BuildNumberOfPlayersPanel(e, canvas, menu);
+    BuildTutorialPanel(e, canvas, menu);
+    BuildOnlineNotice(e, canvas, menu);
+}
+
+}  // namespace
+
+void RegisterMainMenuScene(engine::Engine& e) { e.RegisterScene("MainMenu", BuildMainMenu); }
