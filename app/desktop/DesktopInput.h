@@ -1,0 +1,54 @@
+#pragma once
+#include <functional>
+#include <optional>
+
+#include "engine/Math.h"
+
+union SDL_Event;
+
+namespace engine {
+class Engine;
+namespace render {
+class KeyboardNavigator;
+struct Viewport;
+}  // namespace render
+}  // namespace engine
+
+namespace desktop {
+
+class DesktopWindow;
+
+// Turns SDL's events into the engine's input: a click or a touch becomes a
+// tap in the UI's logical units (on release, where it was pressed, unless
+// it moved off as a drag would); Escape is the back key; Tab walks the
+// controls; Enter and Space operate the chosen or the default control (the
+// die in a match); typed and pasted text goes to the focused input field.
+class DesktopInput {
+public:
+    // Maps a pixel of the composited picture to logical units.
+    using ToLogical = std::function<engine::Vec2(engine::Vec2 targetPixel)>;
+
+    DesktopInput(engine::Engine& engine, engine::render::KeyboardNavigator& navigator, const DesktopWindow& window,
+                 ToLogical toLogical);
+
+    // Returns false when the event asks the application to quit.
+    bool Handle(const SDL_Event& event);
+    // Whether a text field has the focus (text input is on while it has).
+    bool TextFieldFocused() const;
+
+    // Logical distance a press may travel and still count as a tap.
+    static constexpr float TapSlop = 48;
+
+private:
+    void Press(engine::Vec2 target);
+    void Release(engine::Vec2 target);
+    void KeyEvent(int keycode, int modifiers, bool down, bool repeat);
+
+    engine::Engine& engine;
+    engine::render::KeyboardNavigator& navigator;
+    const DesktopWindow& window;
+    ToLogical toLogical;
+    std::optional<engine::Vec2> pressed;  // logical point of the press in progress
+};
+
+}  // namespace desktop

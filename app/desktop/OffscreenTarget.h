@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/desktop/SdlCompositor.h"
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace desktop {
+
+// A picture in memory that SDL's software renderer composites into: what the
+// window shows is copied from here, and screenshots and tests read it.
+class OffscreenTarget {
+public:
+    // Makes a width x height target; check Ok().
+    OffscreenTarget(int width, int height);
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    bool Ok() const { return compositor != nullptr; }
+    const std::string& Error() const { return error; }
+    int Width() const { return width; }
+    int Height() const { return height; }
+    SdlCompositor& Compositor() { return *compositor; }
+    SDL_Surface* Surface() const { return surface; }
+
+    // 0xAARRGGBB of one pixel (0 outside).
+    uint32_t Pixel(int x, int y) const;
+    // Writes the picture as PNG; false with a reason in error.
+    bool SavePng(const std::string& path, std::string& error) const;
+
+private:
+    int width, height;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SdlCompositor> compositor;
+    std::string error;
+};
+
+}  // namespace desktop

@@ -1,0 +1,27 @@
+#include "app/snakes/DefaultControl.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Selectable.h"
+#include "engine/render/KeyboardNavigator.h"
+
+engine::Selectable* DefaultControl(const engine::Engine& engine) {
+    // Per scene, the candidates in order of preference; the first that can be
+    // operated and is not covered wins (a prompt's OK over the form behind it).
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
+        {"SampleScene", {"Dice", "PlayAgainButton", "ResumeButton"}},
+        {"EnterName", {"OkButton", "ConfirmButton"}},
+        {"Tutorial", {"Dice", "NextButton"}},
+        {"MainMenu", {"PlayButton"}},
+    };
+    for (const auto& [scene, names] : table) {
+        if (scene != engine.ActiveScene()) continue;
+        for (const std::string& name : names)
+            for (engine::GameObject* o : engine.FindAll(name))
+                if (auto* s = o->GetComponent<engine::Selectable>())
+                    if (engine::render::KeyboardNavigator::Reachable(engine, *s)) return s;
+    }
+    return nullptr;
+}

@@ -1,0 +1,613 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/InputField.h"
+#include "engine/Renderer.h"
+#include "engine/Selectable.h"
+#include "engine/SkeletonAnimation.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Text.h"
+#include "engine/TextMesh.h"
+#include "engine/render/ArtSource.h"
+#include "engine/render/BuiltInArt.h"
+#include "engine/render/TextLayout.h"
+#include "engine/render/VectorCanvas.h"
+
+namespace engine::render {
+
+namespace {
+
+constexpr int MaxImageSide = 4096;
+// Images not drawn for this many frames are released (half a minute at 60 Hz),
+// and at most this many pixels stay cached.
+constexpr uint64_t MaxIdleFrames = 1800;
+constexpr uint64_t MaxCachedPixels = 64ull * 1024 * 1024;
+
+// How non-interactable controls look: greyed and half see-through.
+constexpr float DimColour = 0.72f;
+constexpr float DimAlpha = 0.55f;
+
+uint64_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+uint64_t HashCommand(const DrawCommand& c) {
+    uint64_t h = DamageTracker::Mix(0x51ED2700u, c.image);
+    const float fields[] = {c.transform.a, c.transform.b, c.transform.c, c.transform.d, c.transform.tx,
+                            c.transform.ty, c.region.u0, c.region.v0, c.region.u1, c.region.v1,
+                            c.tint.r, c.tint.g, c.tint.b, c.tint.a, c.radialFill};
+    for (float f : fields) h = DamageTracker::Mix(h, Bits(f));
+    return h;
+}
+
+PixelRect BoundsOf(const DrawCommand& c, int width, int height) {
+    float xs[4] = {c.region.u0 * width, c.region.u1 * width, c.region.u1 * width, c.region.u0 * width};
+    float ys[4] = {c.region.v0 * height, c.region.v0 * height, c.region.v1 * height, c.region.v1 * height};
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = c.transform.Apply({xs[i], ys[i]});
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    // One pixel of margin for smoothing at the edges.
+    int x0 = static_cast<int>(std::floor(minX)) - 1, y0 = static_cast<int>(std::floor(minY)) - 1;
+    int x1 = static_cast<int>(std::ceil(maxX)) + 1, y1 = static_cast<int>(std::ceil(maxY)) + 1;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+float AxisScale(float a, float b) { return std::sqrt(a * a + b * b); }
+
+int PixelSize(float v) { return std::clamp(static_cast<int>(std::lround(v)), 1, MaxImageSide); }
+
+// Maps an image of width x height pixels (y down) onto a local rectangle (y up).
+Affine ImageToLocal(float left, float bottom, float w, float h, int width, int height) {
+    Affine l;
+    l.a = w / width;
+    l.b = 0;
+    l.c = 0;
+    l.d = -h / height;
+    l.tx = left;
+    l.ty = bottom + h;
+    return l;
+}
+
+Color Multiply(Color c, float alpha, bool dimmed) {
+    if (dimmed) {
+        c.r *= DimColour;
+        c.g *= DimColour;
+        c.b *= DimColour;
+        alpha *= DimAlpha;
+    }
+    c.a *= alpha;
+    return c;
+}
+
+float Luminance(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+}  // namespace
+
+float SceneRenderer::QuantizeScale(float scale) {
+    scale = std::fabs(scale);
+    if (scale <= 0) return 0;
+    // Within a few percent of the rest size the picture is drawn at rest
+    // size; beyond that in steps of a quarter octave, from a quarter to four
+    // times the size.
+    if (scale > 0.9f && scale < 1.12f) return 1;
+    float steps = std::round(std::log2(scale) * 4) / 4;
+    return std::clamp(std::exp2(steps), 0.25f, 4.0f);
+}
+
+SceneRenderer::SceneRenderer(Compositor& c, const ArtSource* a) : compositor(c), art(a), cache(c) {
+    viewport = Viewport::Fit(c.TargetWidth(), c.TargetHeight());
+    damage.Resize(c.TargetWidth(), c.TargetHeight());
+}
+
+void SceneRenderer::SetViewport(const Viewport& v) {
+    viewport = v;
+    if (damage.Width() != compositor.TargetWidth() || damage.Height() != compositor.TargetHeight())
+        damage.Resize(compositor.TargetWidth(), compositor.TargetHeight());
+    forceAll = true;
+}
+
+const std::vector<PixelRect>& SceneRenderer::Render(const Engine& engine) {
+    Build(engine);
+    return Composite();
+}
+
+void SceneRenderer::Build(const Engine& engine) {
+    ++frame;
+    cache.ResetMadeCount();
+    items.clear();
+    realTime = engine.GetTime().unscaledTime;
+    if (damage.Width() != compositor.TargetWidth() || damage.Height() != compositor.TargetHeight()) {
+        damage.Resize(compositor.TargetWidth(), compositor.TargetHeight());
+        viewport = Viewport::Fit(compositor.TargetWidth(), compositor.TargetHeight());
+    }
+    BuildWorld(engine);
+    BuildUi(engine);
+    if (frame % 60 == 0) cache.Trim(frame, MaxIdleFrames, MaxCachedPixels);
+}
+
+const std::vector<PixelRect>& SceneRenderer::Composite() {
+    uint64_t seed = DamageTracker::Mix(Bits(background.r) << 32 | Bits(background.g),
+                                       Bits(background.b) << 32 | Bits(background.a));
+    damage.BeginFrame(seed);
+    for (const Item& item : items) damage.Add(item.bounds, HashCommand(item.command));
+    const std::vector<PixelRect>& rects = damage.EndFrame(forceAll);
+    forceAll = false;
+
+    stats.items = static_cast<int>(items.size());
+    stats.imagesMade = cache.MadeCount();
+    stats.damagedRects = static_cast<int>(rects.size());
+    stats.damagedPixels = 0;
+    for (const PixelRect& r : rects) {
+        stats.damagedPixels += static_cast<int64_t>(r.w) * r.h;
+        compositor.SetClip(r);
+        compositor.Clear(background);
+        for (const Item& item : items)
+            if (item.bounds.Intersects(r)) compositor.Draw(item.command);
+    }
+    compositor.SetClip({});
+    if (!rects.empty()) compositor.Flush();
+    return rects;
+}
+
+const SceneRenderer::Item* SceneRenderer::FindItem(std::string_view name) const {
+    for (const Item& item : items)
+        if (item.name == name) return &item;
+    return nullptr;
+}
+
+std::vector<const SceneRenderer::Item*> SceneRenderer::FindItems(std::string_view name) const {
+    std::vector<const Item*> out;
+    for (const Item& item : items)
+        if (item.name == name) out.push_back(&item);
+    return out;
+}
+
+// --- placing images ---------------------------------------------------------
+
+void SceneRenderer::Push(const CachedImage& image, const Affine& transform, ImageRegion region, Color tint,
+                         float radialFill, const GameObject* object, std::string_view name, ItemKind kind) {
+    if (!image.id || tint.a <= 0.002f) return;
+    Item item;
+    item.command.image = image.id;
+    item.command.transform = transform;
+    item.command.region = region;
+    item.command.tint = tint;
+    item.command.radialFill = radialFill;
+    item.bounds = BoundsOf(item.command, image.width, image.height);
+    if (!item.bounds.Intersects({0, 0, compositor.TargetWidth(), compositor.TargetHeight()})) return;
+    item.object = object;
+    item.name = name;
+    item.kind = kind;
+    items.push_back(item);
+}
+
+const CachedImage& SceneRenderer::BuiltIn(const std::string& key, int width, int height, int which) {
+    return cache.Get(key, frame, [&]() {
+        CachedImage image;
+        image.width = width;
+        image.height = height;
+        image.id = compositor.CreateImage(width, height, [&](VectorCanvas& canvas) {
+            DrawBuiltIn(static_cast<BuiltInArt>(which), canvas);
+        });
+        return image;
+    });
+}
+
+const CachedImage* SceneRenderer::EmitSprite(std::string_view name, const LocalRect& rect, const Affine& m,
+                                             float unitPixels, Color tint, const GameObject* object, ItemKind kind,
+                                             ImageRegion region, float radialFill) {
+    if (rect.width <= 0 || rect.height <= 0 || unitPixels <= 0) return nullptr;
+    if (region.u1 <= region.u0 || region.v1 <= region.v0 || radialFill <= 0) return nullptr;
+    float qx = QuantizeScale(AxisScale(m.a, m.b) / unitPixels);
+    float qy = QuantizeScale(AxisScale(m.c, m.d) / unitPixels);
+    if (qx <= 0 || qy <= 0) return nullptr;
+    int width = PixelSize(rect.width * unitPixels * qx);
+    int height = PixelSize(rect.height * unitPixels * qy);
+
+    const CachedImage* image;
+    if (name.empty()) {
+        // No picture: a plain rectangle of the tint, as a panel or an overlay wants.
+        image = &BuiltIn("builtin:white", 8, 8, static_cast<int>(BuiltInArt::White));
+    } else {
+        keyScratch.assign("s:");
+        keyScratch.append(name);
+        keyScratch.push_back(':');
+        keyScratch.append(std::to_string(width));
+        keyScratch.push_back('x');
+        keyScratch.append(std::to_string(height));
+        image = &cache.Get(keyScratch, frame, [&]() {
+            CachedImage made;
+            made.width = width;
+            made.height = height;
+            made.id = compositor.CreateImage(width, height, [&](VectorCanvas& canvas) {
+                if (!art || !art->Draw(name, canvas)) DrawPlaceholder(canvas, name);
+            });
+            return made;
+        });
+    }
+    Affine l = ImageToLocal(rect.left, rect.bottom, rect.width, rect.height, image->width, image->height);
+    Push(*image, m * l, region, tint, radialFill, object, name, kind);
+    return image;
+}
+
+float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, int align, const LocalRect& rect,
+                              const Affine& m, float unitPixels, Color color, const GameObject* object,
+                              ItemKind kind) {
+    if (text.empty() || fontSize <= 0 || unitPixels <= 0) return 0;
+    float qx = QuantizeScale(AxisScale(m.a, m.b) / unitPixels);
+    float qy = QuantizeScale(AxisScale(m.c, m.d) / unitPixels);
+    if (qx <= 0 || qy <= 0) return 0;
+    float pxPerUnitX = unitPixels * qx, pxPerUnitY = unitPixels * qy;
+    float fontPx = std::round(fontSize * pxPerUnitY * 2) / 2;
+    if (fontPx < 1) return 0;
+    bool fitted = rect.width > 0 && rect.height > 0;
+    int boxW = fitted ? PixelSize(rect.width * pxPerUnitX) : 0;
+    int boxH = fitted ? PixelSize(rect.height * pxPerUnitY) : 0;
+    // Light letters get a soft dark rim so they read on any art; dark ones
+    // sit on light panels and need none.
+    bool rim = Luminance(color) > 0.6f;
+    float rimWidth = rim ? std::max(2.0f, fontPx * 0.12f) : 0;
+
+    keyScratch.assign("t:");
+    keyScratch.append(std::to_string(static_cast<int>(fontPx * 2)));
+    keyScratch.push_back(bold ? 'b' : 'r');
+    keyScratch.push_back(static_cast<char>('0' + align));
+    keyScratch.push_back(rim ? 'o' : '-');
+    keyScratch.append(std::to_string(boxW));
+    keyScratch.push_back('x');
+    keyScratch.append(std::to_string(boxH));
+    keyScratch.push_back(':');
+    keyScratch.append(text);
+
+    const CachedImage& image = cache.Get(keyScratch, frame, [&]() {
+        VectorCanvas& measure = compositor.MeasuringCanvas();
+        Font font{fontPx, bold};
+        TextLayout layout = TextLayout::Make(measure, text, font, static_cast<float>(boxW), static_cast<float>(boxH));
+        float bw = fitted ? static_cast<float>(boxW) : layout.width;
+        float bh = fitted ? static_cast<float>(boxH) : layout.height;
+        auto la = static_cast<TextLayout::Align>(align);
+        // The image covers the letters only, not the whole box.
+        float pad = rimWidth + 3;
+        float x0 = 1e30f, x1 = -1e30f;
+        for (const auto& line : layout.lines) {
+            float lx = 0;
+            if (la == TextLayout::Align::Center) lx = (bw - line.width) / 2;
+            if (la == TextLayout::Align::Right) lx = bw - line.width;
+            x0 = std::min(x0, lx);
+            x1 = std::max(x1, lx + line.width);
+        }
+        if (x1 < x0) x0 = x1 = 0;
+        float y0 = (bh - layout.height) / 2;
+        CachedImage made;
+        made.originX = std::floor(x0 - pad);
+        made.originY = std::floor(y0 - pad);
+        made.width = PixelSize(std::ceil(x1 + pad) - made.originX);
+        made.height = PixelSize(std::ceil(y0 + layout.height + pad) - made.originY);
+        made.contentWidth = layout.width;
+        if (!fitted) {
+            // Without a box the label is centred on its position; the image's
+            // own origin says where its letters' box begins.
+            made.originX -= bw / 2;
+            made.originY -= bh / 2;
+        }
+        float shiftX = fitted ? made.originX : made.originX + bw / 2;
+        float shiftY = fitted ? made.originY : made.originY + bh / 2;
+        made.id = compositor.CreateImage(made.width, made.height, [&](VectorCanvas& canvas) {
+            canvas.Translate(-shiftX, -shiftY);
+            layout.Draw(canvas, 0, 0, bw, bh, la, Paint::Solid(Color::White()), rimWidth,
+                        Paint::Solid(Color(0.1f, 0.12f, 0.2f, 0.85f)));
+        });
+        return made;
+    });
+
+    // Box pixels to local units: the box's top-left is the rectangle's
+    // top-left (or, without a box, the label's position).
+    Affine l;
+    l.a = 1 / pxPerUnitX;
+    l.d = -1 / pxPerUnitY;
+    if (fitted) {
+        l.tx = rect.left + image.originX / pxPerUnitX;
+        l.ty = rect.bottom + rect.height - image.originY / pxPerUnitY;
+    } else {
+        l.tx = image.originX / pxPerUnitX;
+        l.ty = -image.originY / pxPerUnitY;
+    }
+    Push(image, m * l, {}, color, 1, object, text, kind);
+    return image.contentWidth / pxPerUnitX;
+}
+
+void SceneRenderer::EmitTexture(std::string_view name, const LocalRect& rect, const Affine& m, float unitPixels,
+                                Color tint, Vec2 offset, bool wrap, const GameObject* object) {
+    // The picture is drawn once; an offset shows it shifted, and with wrap
+    // the part pushed off one side comes back on the other, in up to four
+    // pieces.
+    float fx = offset.x - std::floor(offset.x);
+    float fy = offset.y - std::floor(offset.y);
+    if (!wrap) {
+        fx = std::clamp(offset.x, -1.0f, 1.0f);
+        fy = std::clamp(offset.y, -1.0f, 1.0f);
+    }
+    size_t before = items.size();
+    const CachedImage* image = EmitSprite(name, rect, m, unitPixels, tint, object, ItemKind::Texture);
+    if (!image || items.size() == before) return;
+    Item base = items.back();
+    items.pop_back();
+    const DrawCommand& c = base.command;
+    // A shift by the image's whole width moves the picture by one texture.
+    float iw = static_cast<float>(image->width), ih = static_cast<float>(image->height);
+    auto piece = [&](float u0, float u1, float v0, float v1, float du, float dv) {
+        if (u1 - u0 <= 0 || v1 - v0 <= 0) return;
+        Item it = base;
+        Affine shift;
+        shift.tx = du * iw;
+        shift.ty = dv * ih;
+        it.command.transform = c.transform * shift;
+        it.command.region = {u0, v0, u1, v1};
+        it.bounds = BoundsOf(it.command, static_cast<int>(iw), static_cast<int>(ih));
+        items.push_back(it);
+    };
+    if (!wrap) {
+        // The picture moves and leaves the uncovered part empty.
+        piece(std::max(0.0f, fx), std::min(1.0f, 1 + fx), std::max(0.0f, fy), std::min(1.0f, 1 + fy), -fx, -fy);
+        return;
+    }
+    // Texture coordinates grow to the right and, as on a texture, upwards,
+    // which is towards the image's top (smaller v).
+    float vy = fy;
+    piece(fx, 1, 0, 1 - vy, -fx, vy);
+    piece(0, fx, 0, 1 - vy, 1 - fx, vy);
+    piece(fx, 1, 1 - vy, 1, -fx, vy - 1);
+    piece(0, fx, 1 - vy, 1, 1 - fx, vy - 1);
+}
+
+// --- the world --------------------------------------------------------------
+
+void SceneRenderer::BuildWorld(const Engine& engine) {
+    GameObject* cameraObject = engine.FindWithTag("MainCamera");
+    const Camera* camera = cameraObject ? cameraObject->GetComponent<Camera>() : nullptr;
+    if (!camera) camera = engine.FindObjectOfType<Camera>();
+    float ppu = camera ? camera->pixelsPerUnit : 100;
+    Vec3 eye = camera ? camera->transform->Position() : Vec3{};
+
+    Affine worldToLogical;
+    worldToLogical.a = ppu;
+    worldToLogical.d = ppu;
+    worldToLogical.tx = -eye.x * ppu;
+    worldToLogical.ty = -eye.y * ppu;
+    Affine view = viewport.LogicalToPixel() * worldToLogical;
+    worldUnitPixels = ppu * viewport.scale;
+
+    world.clear();
+    int sequence = 0;
+    for (auto& root : engine.Roots()) {
+        if (root->IsDestroyRequested() || !root->ActiveSelf() || root->GetComponent<Canvas>()) continue;
+        CollectWorld(*root, view, 0, 1, world, sequence);
+    }
+    // Higher sorting order on top; then nearer the camera (smaller z) on top;
+    // then in scene order.
+    std::stable_sort(world.begin(), world.end(), [](const WorldEntry& a, const WorldEntry& b) {
+        if (a.order != b.order) return a.order < b.order;
+        if (a.z != b.z) return a.z > b.z;
+        return a.sequence < b.sequence;
+    });
+    for (const WorldEntry& e : world) EmitWorldEntry(e);
+}
+
+void SceneRenderer::CollectWorld(const GameObject& o, const Affine& parent, float parentZ, float alpha,
+                                 std::vector<WorldEntry>& out, int& sequence) {
+    if (o.IsDestroyRequested() || !o.ActiveSelf()) return;
+    float a = alpha * o.alpha;
+    if (a <= 0.002f) return;
+    Affine m = parent * o.transform.LocalMatrix();
+    float z = parentZ + o.transform.localPosition.z;
+    for (auto& c : o.Components()) {
+        if (!c->IsEnabled()) continue;
+        WorldEntry e;
+        e.z = z;
+        e.object = &o;
+        e.component = c.get();
+        e.matrix = m;
+        e.alpha = a;
+        if (auto* sr = dynamic_cast<const SpriteRenderer*>(c.get())) {
+            e.order = sr->sortingOrder;
+            e.part = 0;
+        } else if (dynamic_cast<const Renderer*>(c.get())) {
+            e.part = 1;
+        } else if (dynamic_cast<const SkeletonAnimation*>(c.get())) {
+            e.part = 2;
+        } else if (dynamic_cast<const TextMesh*>(c.get())) {
+            e.part = 3;
+        } else {
+            continue;
+        }
+        e.sequence = sequence * 4 + e.part;
+        out.push_back(e);
+    }
+    ++sequence;
+    for (auto& child : o.Children()) CollectWorld(*child, m, z, a, out, sequence);
+}
+
+void SceneRenderer::EmitWorldEntry(const WorldEntry& e) {
+    auto* component = static_cast<const Component*>(e.component);
+    switch (e.part) {
+        case 0: {
+            auto* sr = static_cast<const SpriteRenderer*>(component);
+            LocalRect r{-sr->size.x / 2, -sr->size.y / 2, sr->size.x, sr->size.y};
+            Color tint = sr->color;
+            tint.a *= e.alpha;
+            EmitSprite(sr->sprite, r, e.matrix, worldUnitPixels, tint, e.object, ItemKind::Sprite);
+            break;
+        }
+        case 1: {
+            auto* rd = static_cast<const Renderer*>(component);
+            LocalRect r{-rd->size.x / 2, -rd->size.y / 2, rd->size.x, rd->size.y};
+            Color tint = Color::White();
+            tint.a = e.alpha;
+            EmitTexture(rd->texture, r, e.matrix, worldUnitPixels, tint, rd->mainTextureOffset, rd->wrap, e.object);
+            break;
+        }
+        case 2: {
+            auto* ska = static_cast<const SkeletonAnimation*>(component);
+            const SkeletonData* data = ska->Data();
+            if (!data) break;
+            const auto& pose = ska->WorldBones();
+            Affine units = Affine::Make({0, 0}, 0, {ska->unitsPerSkeleton, ska->unitsPerSkeleton});
+            Affine base = e.matrix * units;
+            float unitPixels = worldUnitPixels * ska->unitsPerSkeleton;
+            for (const auto& slot : data->slots) {
+                if (slot.attachment.empty() || slot.bone < 0 || static_cast<size_t>(slot.bone) >= pose.size()) continue;
+                const auto& p = pose[slot.bone];
+                if (p.alpha <= 0.002f) continue;
+                Affine bone;
+                bone.a = p.a;
+                bone.b = p.b;
+                bone.c = p.c;
+                bone.d = p.d;
+                bone.tx = p.tx;
+                bone.ty = p.ty;
+                Affine piece = base * bone * Affine::Make(slot.offset, slot.rotation, {1, 1});
+                LocalRect r{-slot.size.x / 2, -slot.size.y / 2, slot.size.x, slot.size.y};
+                Color tint = slot.color;
+                tint.a *= e.alpha * p.alpha;
+                EmitSprite(slot.attachment, r, piece, unitPixels, tint, e.object, ItemKind::SkeletonPiece);
+            }
+            break;
+        }
+        case 3: {
+            auto* tm = static_cast<const TextMesh*>(component);
+            Color c = tm->color;
+            c.a *= e.alpha;
+            EmitText(tm->text, tm->characterSize, true, 1, {0, 0, 0, 0}, e.matrix, worldUnitPixels, c, e.object,
+                     ItemKind::TextMesh);
+            break;
+        }
+        default: break;
+    }
+}
+
+// --- UI layers --------------------------------------------------------------
+
+void SceneRenderer::BuildUi(const Engine& engine) {
+    std::vector<std::pair<int, const GameObject*>> layers;
+    for (auto& r : engine.Roots()) {
+        if (r->IsDestroyRequested() || !r->ActiveSelf()) continue;
+        if (const Canvas* c = r->GetComponent<Canvas>()) layers.emplace_back(c->sortingOrder, r.get());
+    }
+    std::stable_sort(layers.begin(), layers.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    Affine view = viewport.LogicalToPixel();
+    for (auto& [order, root] : layers) WalkUi(*root, view, 1, false, nullptr);
+}
+
+void SceneRenderer::WalkUi(const GameObject& o, const Affine& parent, float alpha, bool dimmed,
+                           const InputField* field) {
+    if (o.IsDestroyRequested() || !o.ActiveSelf()) return;
+    float a = alpha * o.alpha;
+    if (a <= 0.002f) return;
+    Affine m = parent * o.transform.LocalMatrix();
+    const Selectable* selectable = o.GetComponent<Selectable>();
+    bool dim = dimmed || (selectable && selectable->IsEnabled() && !selectable->interactable);
+    const Transform& t = o.transform;
+    LocalRect rect{-t.pivot.x * t.size.x, -t.pivot.y * t.size.y, t.size.x, t.size.y};
+    float unit = viewport.scale;
+
+    for (auto& c : o.Components()) {
+        if (!c->IsEnabled()) continue;
+        if (auto* img = dynamic_cast<const Image*>(c.get())) {
+            ImageRegion region;
+            float radial = 1;
+            if (img->fillMethod == Image::FillMethod::Horizontal) region.u1 = img->FillAmount();
+            if (img->fillMethod == Image::FillMethod::Radial) radial = img->FillAmount();
+            EmitSprite(img->sprite, rect, m, unit, Multiply(img->color, a, dim), &o, ItemKind::Image, region, radial);
+        } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
+            int align = static_cast<int>(txt->alignment);
+            float width = EmitText(txt->text, txt->fontSize, txt->bold, align, rect, m, unit,
+                                   Multiply(txt->color, a, dim), &o, ItemKind::Text);
+            if (field && field->IsFocused()) {
+                // The first label inside a focused field carries its caret.
+                if (field->GetText().empty()) width = 0;
+                EmitCaret(rect, align, width, txt->fontSize, m, a, dim, &o);
+                field = nullptr;
+            }
+        } else if (auto* rd = dynamic_cast<const Renderer*>(c.get())) {
+            LocalRect r{-rd->size.x / 2, -rd->size.y / 2, rd->size.x, rd->size.y};
+            EmitTexture(rd->texture, r, m, unit, Multiply(Color::White(), a, dim), rd->mainTextureOffset, rd->wrap, &o);
+        }
+    }
+    if (auto* own = o.GetComponent<InputField>()) {
+        EmitInputField(o, m, a, dim);
+        field = own;
+    }
+
+    for (auto& child : o.Children()) WalkUi(*child, m, a, dim, field);
+
+    if (focus && selectable == focus && t.size.x > 0 && t.size.y > 0) {
+        // A ring a little larger than the control, drawn over it.
+        float margin = 14;
+        LocalRect ring{rect.left - margin, rect.bottom - margin, rect.width + 2 * margin, rect.height + 2 * margin};
+        float qx = QuantizeScale(AxisScale(m.a, m.b) / unit), qy = QuantizeScale(AxisScale(m.c, m.d) / unit);
+        if (qx > 0 && qy > 0) {
+            int w = PixelSize(ring.width * unit * qx), h = PixelSize(ring.height * unit * qy);
+            const CachedImage& img = BuiltIn("builtin:focus:" + std::to_string(w) + "x" + std::to_string(h), w, h,
+                                             static_cast<int>(BuiltInArt::FocusRing));
+            Affine l = ImageToLocal(ring.left, ring.bottom, ring.width, ring.height, img.width, img.height);
+            float pulse = 0.75f + 0.25f * static_cast<float>(std::sin(realTime * 5));
+            Push(img, m * l, {}, Color(1, 1, 1, a * pulse), 1, &o, "focus", ItemKind::FocusRing);
+        }
+    }
+}
+
+void SceneRenderer::EmitInputField(const GameObject& o, const Affine& m, float alpha, bool dimmed) {
+    auto* field = o.GetComponent<InputField>();
+    const Transform& t = o.transform;
+    if (t.size.x <= 0 || t.size.y <= 0) return;
+    // A field whose scene gives it a label of its own shows its text there
+    // (and the caret follows that label); otherwise the field's text, or its
+    // placeholder, is drawn here.
+    if (o.GetComponentInChildren<Text>()) return;
+    float pad = t.size.y * 0.22f;
+    LocalRect box{-t.pivot.x * t.size.x + pad, -t.pivot.y * t.size.y, t.size.x - 2 * pad, t.size.y};
+    float fontSize = t.size.y * 0.46f;
+    float textWidth = 0;
+    const std::string& text = field->GetText();
+    if (!text.empty()) {
+        textWidth = EmitText(text, fontSize, false, 0, box, m, viewport.scale,
+                             Multiply(Color(0.16f, 0.16f, 0.24f, 1), alpha, dimmed), &o, ItemKind::Text);
+    } else if (!field->placeholder.empty()) {
+        EmitText(field->placeholder, fontSize, false, 0, box, m, viewport.scale,
+                 Multiply(Color(0.45f, 0.47f, 0.55f, 1), alpha, dimmed), &o, ItemKind::Text);
+    }
+    if (field->IsFocused()) EmitCaret(box, 0, textWidth, fontSize, m, alpha, dimmed, &o);
+}
+
+void SceneRenderer::EmitCaret(const LocalRect& box, int align, float textWidth, float fontSize, const Affine& m,
+                              float alpha, bool dimmed, const GameObject* object) {
+    // The caret blinks in real time, so it blinks on a paused screen too.
+    double phase = realTime - std::floor(realTime);
+    if (phase >= 0.55) return;
+    float w = std::min(textWidth, box.width);
+    float x = box.left + w + 4;
+    if (align == 1) x = box.left + (box.width + w) / 2 + 4;
+    if (align == 2) x = box.left + box.width + 4;
+    float caretH = fontSize * 1.1f;
+    LocalRect caret{x, box.bottom + (box.height - caretH) / 2, std::max(3.0f, fontSize * 0.08f), caretH};
+    const CachedImage& white = BuiltIn("builtin:white", 8, 8, static_cast<int>(BuiltInArt::White));
+    Affine l = ImageToLocal(caret.left, caret.bottom, caret.width, caret.height, white.width, white.height);
+    Push(white, m * l, {}, Multiply(Color(0.2f, 0.35f, 0.95f, 1), alpha, dimmed), 1, object, "caret",
+         ItemKind::Caret);
+}
+
+}  // namespace engine::render

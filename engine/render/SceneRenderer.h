@@ -1,0 +1,140 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Transform.h"
+#include "engine/render/Compositor.h"
+#include "engine/render/DamageTracker.h"
+#include "engine/render/ImageCache.h"
+#include "engine/render/Viewport.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+class Selectable;
+class InputField;
+}  // namespace engine
+
+namespace engine::render {
+
+class ArtSource;
+
+// Draws the engine's objects: the world through the main camera, then the
+// UI layers by sorting order. Every picture and label becomes a cached image
+// (drawn with vectors once, keyed by what it shows and its pixel size) and
+// every frame becomes a list of placements of those images. Only the parts
+// of the target where that list changed are composited again, so a still
+// screen costs almost nothing and a gliding token costs its own area.
+//
+// What it reads: SpriteRenderer, Renderer (texture offset and wrap),
+// TextMesh and SkeletonAnimation in the world; Image (fills), Text and
+// InputField (text or placeholder, a blinking caret while focused) in UI
+// layers; GameObject::alpha multiplied down the hierarchy; non-interactable
+// controls drawn dimmed; the keyboard focus outlined.
+class SceneRenderer {
+public:
+    enum class ItemKind { Sprite, Image, Text, TextMesh, Texture, SkeletonPiece, Caret, FocusRing };
+    struct Item {
+        DrawCommand command;
+        PixelRect bounds;                  // target pixels the draw may touch
+        const GameObject* object = nullptr;
+        std::string_view name;             // picture name, or the text of a label (valid until the next frame)
+        ItemKind kind = ItemKind::Sprite;
+    };
+    struct Stats {
+        int items = 0;
+        int imagesMade = 0;      // images drawn with vectors this frame
+        int damagedRects = 0;
+        int64_t damagedPixels = 0;
+    };
+
+    SceneRenderer(Compositor& compositor, const ArtSource* art);
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // The logical screen's place on the target; the default fits the target.
+    void SetViewport(const Viewport& viewport);
+    const Viewport& GetViewport() const { return viewport; }
+
+    // Shown where nothing is drawn (and on the letterbox bars).
+    Color background{0.09f, 0.32f, 0.45f, 1};
+    // The control the keyboard points at, outlined; null for none.
+    const Selectable* focus = nullptr;
+
+    // Builds the frame and composites what changed. Returns the changed
+    // rectangles of the target (empty when nothing changed).
+    const std::vector<PixelRect>& Render(const Engine& engine);
+    // The two halves of Render, for tools that only need the list.
+    void Build(const Engine& engine);
+    const std::vector<PixelRect>& Composite();
+    // The next Composite redraws the whole target.
+    void Invalidate() { forceAll = true; }
+
+    // The last frame's draws, back to front.
+    const std::vector<Item>& Items() const { return items; }
+    // The first draw of the last frame showing this picture (or text).
+    const Item* FindItem(std::string_view name) const;
+    std::vector<const Item*> FindItems(std::string_view name) const;
+    const Stats& LastStats() const { return stats; }
+    ImageCache& Images() { return cache; }
+
+    // Picture size steps: a scale from animation (a pulse, a pop-in) reuses
+    // the image of the nearest step instead of drawing a new one each frame.
+    static float QuantizeScale(float scale);
+
+private:
+    struct WorldEntry {
+        int order = 0;
+        float z = 0;
+        int sequence = 0;
+        const GameObject* object = nullptr;
+        const void* component = nullptr;
+        int part = 0;  // what the component is, in the order drawn on one object
+        Affine matrix;
+        float alpha = 1;
+    };
+    struct LocalRect {
+        float left, bottom, width, height;
+    };
+
+    void BuildWorld(const Engine& engine);
+    void CollectWorld(const GameObject& o, const Affine& parent, float parentZ, float alpha,
+                      std::vector<WorldEntry>& out, int& sequence);
+    void EmitWorldEntry(const WorldEntry& e);
+    void BuildUi(const Engine& engine);
+    void WalkUi(const GameObject& o, const Affine& parent, float alpha, bool dimmed, const InputField* field);
+    void EmitInputField(const GameObject& o, const Affine& m, float alpha, bool dimmed);
+    void EmitCaret(const LocalRect& box, int align, float textWidth, float fontSize, const Affine& m, float alpha,
+                   bool dimmed, const GameObject* object);
+
+    // Places a picture on a rectangle of an object's local space.
+    const CachedImage* EmitSprite(std::string_view name, const LocalRect& rect, const Affine& m, float unitPixels, Color tint,
+                    const GameObject* object, ItemKind kind, ImageRegion region = {}, float radialFill = 1);
+    // Places a label; returns the width its letters take, in local units.
+    float EmitText(std::string_view text, float fontSize, bool bold, int align, const LocalRect& rect,
+                   const Affine& m, float unitPixels, Color color, const GameObject* object, ItemKind kind);
+    void EmitTexture(std::string_view name, const LocalRect& rect, const Affine& m, float unitPixels, Color tint,
+                     Vec2 offset, bool wrap, const GameObject* object);
+    void Push(const CachedImage& image, const Affine& transform, ImageRegion region, Color tint, float radialFill,
+              const GameObject* object, std::string_view name, ItemKind kind);
+    const CachedImage& BuiltIn(const std::string& key, int width, int height, int which);
+
+    Compositor& compositor;
+    const ArtSource* art;
+    Viewport viewport;
+    ImageCache cache;
+    DamageTracker damage;
+    std::vector<Item> items;
+    std::vector<WorldEntry> world;
+    float worldUnitPixels = 100;
+    Stats stats;
+    uint64_t frame = 0;
+    bool forceAll = true;
+    double realTime = 0;
+    std::string keyScratch;
+};
+
+}  // namespace engine::render

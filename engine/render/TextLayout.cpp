@@ -1,0 +1,125 @@
+#include "engine/render/TextLayout.h"
+
+#include <algorithm>
+
+#include "engine/render/VectorCanvas.h"
+
+namespace engine::render {
+
+namespace {
+
+size_t NextCodePoint(std::string_view s, size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+std::vector<std::string_view> SplitParagraphs(std::string_view s) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == '\n') {
+            std::string_view p = s.substr(start, i - start);
+            if (!p.empty() && p.back() == '\r') p.remove_suffix(1);
+            out.push_back(p);
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+// Greedy line filling: words joined by single spaces while they fit.
+void BreakParagraph(VectorCanvas& measure, std::string_view paragraph, const Font& font, float maxWidth,
+                    std::vector<TextLayout::Line>& out) {
+    auto width = [&](std::string_view t) { return measure.MeasureText(t, font).width; };
+    if (maxWidth <= 0) {
+        out.push_back({std::string(paragraph), width(paragraph)});
+        return;
+    }
+    std::string line;
+    size_t i = 0;
+    auto flush = [&]() {
+        out.push_back({line, width(line)});
+        line.clear();
+    };
+    bool any = false;
+    while (i < paragraph.size()) {
+        while (i < paragraph.size() && paragraph[i] == ' ') ++i;
+        size_t end = paragraph.find(' ', i);
+        if (end == std::string_view::npos) end = paragraph.size();
+        std::string_view word = paragraph.substr(i, end - i);
+        i = end;
+        if (word.empty()) break;
+        any = true;
+        std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (width(candidate) <= maxWidth) {
+            line = std::move(candidate);
+            continue;
+        }
+        if (!line.empty()) flush();
+        if (width(word) <= maxWidth) {
+            line = std::string(word);
+            continue;
+        }
+        // A word longer than the line: cut it between characters.
+        size_t p = 0;
+        while (p < word.size()) {
+            size_t q = NextCodePoint(word, p);
+            std::string piece(word.substr(p, q - p));
+            while (q < word.size()) {
+                size_t r = NextCodePoint(word, q);
+                std::string longer(word.substr(p, r - p));
+                if (width(longer) > maxWidth) break;
+                piece = std::move(longer);
+                q = r;
+            }
+            line = piece;
+            p = q;
+            if (p < word.size()) flush();
+        }
+    }
+    if (!line.empty() || !any) flush();
+}
+
+}  // namespace
+
+TextLayout TextLayout::Make(VectorCanvas& measure, std::string_view utf8, Font font, float maxWidth, float maxHeight,
+                            float minScale) {
+    const float startSize = font.size;
+    for (;;) {
+        TextLayout layout;
+        layout.font = font;
+        TextMetrics m = measure.MeasureText("Hg", font);
+        layout.ascent = m.ascent;
+        layout.descent = m.descent;
+        layout.lineHeight = std::max(m.Height(), font.size * 1.15f);
+        for (std::string_view p : SplitParagraphs(utf8)) BreakParagraph(measure, p, font, maxWidth, layout.lines);
+        for (auto& l : layout.lines) layout.width = std::max(layout.width, l.width);
+        layout.height = layout.lineHeight * static_cast<float>(layout.lines.size());
+        bool fits = maxHeight <= 0 || layout.height <= maxHeight;
+        bool fitsWidth = maxWidth <= 0 || layout.width <= maxWidth + 0.5f;
+        if ((fits && fitsWidth) || font.size <= startSize * minScale) return layout;
+        font.size = std::max(startSize * minScale, font.size * 0.9f);
+    }
+}
+
+void TextLayout::Draw(VectorCanvas& canvas, float x, float y, float boxWidth, float boxHeight, Align align,
+                      const Paint& paint, float outlineWidth, const Paint& outlinePaint) const {
+    float top = y + (boxHeight - height) / 2;
+    for (int pass = outlineWidth > 0 ? 0 : 1; pass < 2; ++pass) {
+        float lineTop = top;
+        for (const Line& line : lines) {
+            float lx = x;
+            if (align == Align::Center) lx = x + (boxWidth - line.width) / 2;
+            if (align == Align::Right) lx = x + boxWidth - line.width;
+            float baseline = lineTop + (lineHeight - (ascent + descent)) / 2 + ascent;
+            if (pass == 0)
+                canvas.StrokeText(line.text, lx, baseline, font, outlinePaint, outlineWidth);
+            else
+                canvas.FillText(line.text, lx, baseline, font, paint);
+            lineTop += lineHeight;
+        }
+    }
+}
+
+}  // namespace engine::render
