@@ -3,6 +3,7 @@
 #include <string>
 
 #include "effects/ActivateAllChildren.h"
+#include "effects/EffectsContent.h"
 #include "engine/Animation.h"
 #include "engine/Button.h"
 #include "engine/Canvas.h"
@@ -45,8 +46,8 @@ engine::GameObject* SlidingPanel(engine::Engine& e, const std::string& name, eng
 engine::GameObject* ContainerOf(engine::GameObject* panel) { return panel->FindChild("Container"); }
 
 void BuildTopBar(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
-    Picture(e, "TicketIcon", canvas, "ui/ticket", {330, 870}, {90, 90});
-    engine::Text* tickets = Label(e, "TicketBalance", canvas, "0", {450, 870}, {140, 80}, 52, palette::Ink, true);
+    Picture(e, "TicketIcon", canvas, "ui/ticket", {330, 880}, {90, 90});
+    engine::Text* tickets = Label(e, "TicketBalance", canvas, "0", {450, 880}, {140, 80}, 52, palette::Ink, true);
     tickets->alignment = engine::Text::Align::Left;
     menu->ticketsText = tickets;
 }
@@ -54,8 +55,13 @@ void BuildTopBar(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandle
 void BuildMainPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
     engine::GameObject* panel = Node(e, "MainPanel", canvas, {0, 0}, engine::Canvas::ReferenceSize);
     menu->mainPanel = panel;
-    Label(e, "Title", panel, "Snakes & Ladders", {0, 660}, {1000, 130}, 92, palette::Ink, true);
-    Label(e, "Tagline", panel, "Square snakes bite. Prime ladders lift.", {0, 560}, {1000, 70}, 42, palette::Muted);
+    Label(e, "Title", panel, "Snakes & Ladders", {0, 770}, {1000, 120}, 92, palette::Ink, true);
+    Label(e, "Tagline", panel, "Square snakes bite. Prime ladders lift.", {0, 665}, {1000, 70}, 42, palette::Muted);
+    // A snake and a ladder greet the player between the title and the buttons.
+    effects::BuildMascot(e, panel)->transform.SetAnchoredPosition({-320, 250});
+    engine::GameObject* ladder = effects::BuildDecorativeLadder(e, panel);
+    ladder->transform.SetAnchoredPosition({320, 250});
+    ladder->transform.localScale = {0.8f, 0.8f, 1};
 
     TextButton(e, "PlayButton", panel, "Play", {0, 170}, {660, 130}, [menu] { menu->ShowModesPanel(true); });
     TextButton(e, "FriendsButton", panel, "Play with Friends", {0, 15}, {660, 130},
