@@ -51,7 +51,7 @@ std::string AnalyticsEventLog::Encode(const Entry& entry) {
 }
 
 bool AnalyticsEventLog::Decode(const std::string& line, Entry& entry) {
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(line, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
     auto seq = j.find("seq");
     auto event = j.find("event");
