@@ -287,9 +287,10 @@ void RoomServer::HandleJoin(Connection& c, ClientMessage& m, bool rejoinOnly) {
     auto it = rooms.find(RoomKey(c.version, m.name));
     if (it == rooms.end()) return fail("no room of that name");
     ServerRoom& room = *it->second;
+    // Timers are also checked here, so the answer does not depend on when
+    // Tick() last ran.
+    if (CloseRoomIfDone(room)) return fail("no room of that name");
     ServerRoom::Member* member = room.FindByUserId(c.userId);
-    // A place whose time-to-live ran out is gone even if the timer has not
-    // run yet: the answer must not depend on when Tick() last ran.
     if (member && !member->IsActive() && Now() - member->inactiveSince >= room.memberTtlMs) {
         if (RemoveMember(room, member->number)) return fail("no room of that name");
         member = nullptr;
@@ -305,7 +306,8 @@ void RoomServer::HandleJoinRandom(Connection& c) {
     if (c.room) return SendError(c, Protocol::Errors::RandomJoinFailed, "already in a room", Protocol::Op::JoinRandom);
     ServerRoom* best = nullptr;
     for (auto& [key, room] : rooms) {
-        if (room->version != c.version || !room->open || !room->visible || !room->HasFreePlace()) continue;
+        bool expired = room->members.empty() && Now() - room->emptySince >= room->emptyTtlMs;
+        if (expired || room->version != c.version || !room->open || !room->visible || !room->HasFreePlace()) continue;
         if (room->FindByUserId(c.userId)) continue;
         if (!best || room->sequence < best->sequence) best = room.get();
     }
@@ -562,7 +564,7 @@ void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
         // The sender applied its change already: tell it what the room holds.
         metrics.CountError(Protocol::Errors::CasFailed);
         Send(c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
-            w.Field("code", Protocol::Errors::CasFailed).Field("message", "an expected property differs").Field("op", Protocol::Op::SetProps);
+            w.Field("code", Protocol::Errors::CasFailed).Field("message", "an expected property differs").Field("request", Protocol::Op::SetProps);
             w.Key("props").BeginObject();
             auto current = [&](const std::string& key) {
                 auto it = room.properties.find(key);
@@ -611,7 +613,7 @@ void RoomServer::SendError(Connection& c, std::string_view code, std::string_vie
     metrics.CountError(code);
     Send(c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
         w.Field("code", code).Field("message", message);
-        if (!op.empty()) w.Field("op", op);
+        if (!op.empty()) w.Field("request", op);
     }));
 }
 

@@ -1,0 +1,131 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/IRoomListener.h"
+#include "net/ITransport.h"
+#include "net/RoomClient.h"
+#include "net/server/RoomServer.h"
+#include "net/server/ServerSettings.h"
+
+namespace net::test {
+
+// A room service under test, reached over one kind of link: in process
+// (loopback) or over real sockets on a free loopback port. Both share a
+// clock the test moves by hand, so time-to-live rules are checked without
+// waiting.
+class TestBed {
+public:
+    enum class Kind { Loopback, Socket };
+
+    explicit TestBed(Kind kind, RoomServer::Limits limits = {});
+    ~TestBed();
+
+    Kind GetKind() const { return kind; }
+    std::unique_ptr<ITransport> MakeTransport();
+    RoomClient::Clock Clock() const {
+        return [this] { return now.load(); };
+    }
+    void Advance(std::int64_t ms) { now += ms; }
+    // Lets the service run its timers (and, over sockets, move bytes).
+    void Pump();
+    // Runs on the service's thread and waits for it.
+    void OnServer(std::function<void(RoomServer&)> work);
+    int Port() const;
+
+private:
+    Kind kind;
+    std::atomic<std::int64_t> now{1000000};
+    std::unique_ptr<RoomServer> loopbackServer;
+    struct Socket;
+    std::unique_ptr<Socket> socket;
+};
+
+// Records every notice as a line of text, for assertions on order.
+class Recorder : public IRoomListener, public INetworkView {
+public:
+    std::vector<std::string> lines;
+    std::vector<std::string> rpcs;  // "from:method:args"
+    std::vector<std::string> states;  // "from:view:values"
+    std::vector<NetObject> created;
+    std::vector<int> destroyed;
+    DisconnectCause::Value cause = DisconnectCause::Value::None;
+
+    bool Has(const std::string& line) const;
+    int Count(const std::string& prefix) const;
+
+    void OnConnectedToMaster() override { lines.push_back("ready"); }
+    void OnJoinedRoom() override { lines.push_back("joined"); }
+    void OnJoinRoomFailed(const std::string& m) override { lines.push_back("joinFailed"); }
+    void OnJoinRandomFailed(const std::string& m) override { lines.push_back("randomFailed"); }
+    void OnCreateRoomFailed(const std::string& m) override { lines.push_back("createFailed"); }
+    void OnLeftRoom() override { lines.push_back("left"); }
+    void OnDisconnected(DisconnectCause::Value c) override {
+        cause = c;
+        lines.push_back("disconnected " + std::string(DisconnectCause::Name(c)));
+    }
+    void OnMemberEnteredRoom(const RoomMember& m) override { lines.push_back("entered " + std::to_string(m.number)); }
+    void OnMemberLeftRoom(const RoomMember& m) override { lines.push_back("gone " + std::to_string(m.number)); }
+    void OnMemberActivityChanged(const RoomMember& m) override {
+        lines.push_back((m.inactive ? "inactive " : "active ") + std::to_string(m.number));
+    }
+    void OnMasterClientSwitched(const RoomMember& m) override { lines.push_back("master " + std::to_string(m.number)); }
+    void OnRoomListUpdate(const std::vector<RoomInfo>& rooms) override { lines.push_back("rooms " + std::to_string(rooms.size())); }
+    void OnRoomPropertiesFailed(const PropertyMap&) override { lines.push_back("propsFailed"); }
+    void OnEvent(int sender, const std::string& name, const NetValues& args) override {
+        lines.push_back("event " + std::to_string(sender) + " " + name);
+    }
+    void OnInstantiate(const NetObject& o) override {
+        created.push_back(o);
+        lines.push_back("created " + std::to_string(o.viewId) + " " + o.templateName);
+    }
+    void OnDestroy(const NetObject& o) override {
+        destroyed.push_back(o.viewId);
+        lines.push_back("destroyed " + std::to_string(o.viewId));
+    }
+    void OnError(const std::string& code, const std::string&) override { lines.push_back("error " + code); }
+
+    void OnRpc(int sender, const std::string& method, const NetValues& args) override;
+    void OnReadState(int sender, const NetValues& values) override;
+};
+
+// One game client: a RoomClient with its recorder.
+struct TestClient {
+    TestClient(TestBed& bed, const std::string& nickname, const std::string& userId);
+    // Cuts the link as a network failure would.
+    void Drop();
+    ITransport* transport = nullptr;
+    RoomClient client;
+    Recorder recorder;
+};
+
+// A bare link that speaks raw frames, for inputs no client would send.
+class RawLink {
+public:
+    explicit RawLink(TestBed& bed);
+    void Send(const std::string& frame) { transport->Send(frame); }
+    void Hello(const std::string& version, const std::string& userId, const std::string& nickname = "raw");
+    // Services the link and returns every message that arrived (batches split).
+    void Collect();
+    bool Closed() const { return transport->GetState() == ITransport::State::Closed; }
+    // The first collected message with this op (and code, for errors), or null.
+    const nlohmann::json* Find(const std::string& op, const std::string& code = "") const;
+    std::vector<nlohmann::json> messages;
+    std::unique_ptr<ITransport> transport;
+};
+
+// Services clients and links and the bed until the condition holds; false
+// when it never did within a generous number of rounds.
+bool WaitUntil(TestBed& bed, std::vector<TestClient*> clients, const std::function<bool()>& condition,
+               std::vector<RawLink*> links = {});
+// A few rounds with no condition: lets messages in flight arrive.
+void Settle(TestBed& bed, std::vector<TestClient*> clients, std::vector<RawLink*> links = {});
+
+std::string KindName(TestBed::Kind kind);
+
+}  // namespace net::test
