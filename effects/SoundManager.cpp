@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "game/GameManager.h"
 #include "game/PrefKeys.h"
 
 void SoundManager::PlaySound(const engine::AudioClipPtr& clip, float delay) {
@@ -18,9 +19,9 @@ engine::Sequence SoundManager::DelayedPlaySound(engine::AudioClipPtr clip, float
 }
 
 engine::Vec3 SoundManager::ListeningPoint() const {
-    // The match camera is the object tagged "MainCamera"; a scene without one
-    // (a test, a menu) plays at the listener.
-    if (engine::GameObject* cam = GetEngine().FindWithTag("MainCamera")) return cam->transform.Position();
+    // Outside a match (a menu, a test) there is no match camera: play at the listener.
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->mainCamera) return gm->mainCamera->transform.Position();
     return GetEngine().GetAudio().listener;
 }
 

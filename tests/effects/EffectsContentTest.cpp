@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "effects/BoardCharacterController.h"
+#include "effects/EffectsContent.h"
+#include "engine/AudioSource.h"
+#include "engine/Engine.h"
+#include "engine/Preferences.h"
+#include "engine/SkeletonAnimation.h"
+#include "engine/SpriteRenderer.h"
+#include "game/BoardLayout.h"
+#include "game/PrefKeys.h"
+
+using namespace engine;
+
+TEST(EffectsContent, ASnakeCharacterIsNamedAfterItsHeadAndLiesOnItsSquares) {
+    Engine engine;
+    GameObject* board = engine.CreateObject("Snakes");
+    GameObject* snake = effects::BuildSnakeCharacter(engine, SnakesData{47, 26}, board);
+    EXPECT_EQ(snake->Name(), "s47");
+    EXPECT_EQ(engine.Find("s47"), snake);
+    Vec3 head = BoardLayout::SquareCentre(47);
+    Vec3 tail = BoardLayout::SquareCentre(26);
+    EXPECT_FLOAT_EQ(snake->transform.Position().x, head.x);
+    EXPECT_FLOAT_EQ(snake->transform.Position().y, head.y);
+    EXPECT_LT(snake->transform.Position().z, 0);
+    EXPECT_GT(snake->transform.Position().z, -3);  // under the tokens
+    auto* ska = snake->GetComponent<SkeletonAnimation>();
+    ASSERT_TRUE(ska);
+    const auto& body0 = ska->WorldBones()[ska->Data()->FindBone("body0")];
+    EXPECT_NEAR(body0.tx, tail.x - head.x, 1e-3);
+    EXPECT_NEAR(body0.ty, tail.y - head.y, 1e-3);
+    auto* c = snake->GetComponent<BoardCharacterController>();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->animationList, (std::vector<std::string>{"bite", "rest"}));
+    EXPECT_FALSE(c->Initialized);
+}
+
+TEST(EffectsContent, TheSnakeFigureStartsHiddenOnlyWhenFiguresShowWhileBiting) {
+    struct Case {
+        int snakesShow;
+        bool visible;
+    } cases[] = {{1, false}, {0, true}, {2, true}};
+    for (auto& c : cases) {
+        Engine engine;
+        ASSERT_TRUE(engine.Prefs().SetInt(PrefKeys::SnakesShow, c.snakesShow));
+        GameObject* snake = effects::BuildSnakeCharacter(engine, SnakesData{16, 6}, nullptr);
+        GameObject* figure = snake->FindChild("Figure");
+        ASSERT_TRUE(figure);
+        EXPECT_EQ(figure->ActiveSelf(), c.visible) << c.snakesShow;
+        EXPECT_EQ(figure->GetComponent<SpriteRenderer>()->sprite, "snake/figure");
+    }
+}
+
+TEST(EffectsContent, ALadderCharacterIsNamedAfterItsFootAndReachesItsTop) {
+    Engine engine;
+    GameObject* ladder = effects::BuildLadderCharacter(engine, LaddersData{3, 22}, nullptr);
+    EXPECT_EQ(ladder->Name(), "l3");
+    auto* ska = ladder->GetComponent<SkeletonAnimation>();
+    Vec3 foot = BoardLayout::SquareCentre(3);
+    Vec3 top = BoardLayout::SquareCentre(22);
+    const auto& base = ska->WorldBones()[ska->Data()->FindBone("railLeft")];
+    // The rail's direction points from the foot square to the top square.
+    float length = std::hypot(top.x - foot.x, top.y - foot.y);
+    EXPECT_NEAR(base.a, (top.x - foot.x) / length, 1e-3);
+    EXPECT_NEAR(base.b, (top.y - foot.y) / length, 1e-3);
+    EXPECT_EQ(ladder->GetComponent<BoardCharacterController>()->animationList,
+              (std::vector<std::string>{"rise", "rest"}));
+}
+
+TEST(EffectsContent, MusicFollowsTheMusicPreferenceAndAnExistingMusicObjectIsKept) {
+    for (int music : {1, 0}) {
+        Engine engine;
+        ASSERT_TRUE(engine.Prefs().SetInt(PrefKeys::Music, music));
+        GameObject* object = effects::BuildBackgroundMusic(engine);
+        EXPECT_EQ(object->Name(), "BackgroundMusic");
+        EXPECT_TRUE(object->SurvivesSceneLoad());
+        auto* source = object->GetComponent<AudioSource>();
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->clip, effects::MusicClip());
+        EXPECT_TRUE(source->loop);
+        EXPECT_EQ(source->IsPlaying(), music == 1);
+        EXPECT_EQ(effects::BuildBackgroundMusic(engine), object);
+        EXPECT_EQ(engine.FindAll("BackgroundMusic", true).size(), 1u);
+    }
+}
+
+TEST(EffectsContent, AMusicObjectMadeElsewhereWithoutAClipIsGivenTheLoop) {
+    Engine engine;
+    GameObject* existing = engine.CreateObject("BackgroundMusic");
+    auto* source = existing->AddComponent<AudioSource>();
+    EXPECT_EQ(effects::BuildBackgroundMusic(engine), existing);
+    EXPECT_EQ(source->clip, effects::MusicClip());
+    EXPECT_TRUE(source->IsPlaying());
+}
