@@ -71,6 +71,7 @@ bool AnalyticsEventLog::Decode(const std::string& line, Entry& entry) {
 bool AnalyticsEventLog::Open(const std::string& directory, size_t cap, std::string& error) {
     maxBytes = cap < 1024 ? 1024 : cap;
     if (directory.empty()) return true;
+    wantDisk = true;
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec) {
@@ -121,7 +122,7 @@ bool AnalyticsEventLog::Rotate(std::string& error) {
 bool AnalyticsEventLog::Append(Entry& entry, std::string& error) {
     entry.seq = ++lastSeq;
     if (!file) {
-        if (path.empty()) return true;  // in memory only, by choice
+        if (!wantDisk) return true;  // in memory only, by choice
         error = "the events file is not open";
         return false;
     }

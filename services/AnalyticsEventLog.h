@@ -58,6 +58,7 @@ private:
 
     std::string path, oldPath;
     std::FILE* file = nullptr;
+    bool wantDisk = false;
     size_t maxBytes = 0;
     size_t currentBytes = 0;
     uint64_t lastSeq = 0;

@@ -117,7 +117,9 @@ AnalyticsSdk::RecordStatus AnalyticsSdk::Keep(const std::string& name, const Ana
     }
     std::string error;
     bool kept = record.Append(entry, error);
-    if (!kept) engine::Log::Warning("Analytics: ", engine::Log::Escape(error));
+    // One line per run of failures, not one per event.
+    if (!kept && !storageWarned) engine::Log::Warning("Analytics: ", engine::Log::Escape(error));
+    storageWarned = !kept;
     if (uploader) uploader->Enqueue(entry);
     return kept ? RecordStatus::Recorded : RecordStatus::StorageFailed;
 }

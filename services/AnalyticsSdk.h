@@ -74,5 +74,6 @@ private:
     bool configured = false;
     bool logging = false;
     bool sessionStarted = false;
+    bool storageWarned = false;
     int sessionCount = 0;
 };

@@ -44,7 +44,7 @@ std::string AnalyticsUploader::BatchUrl(const std::string& endpoint) {
     for (char c : endpoint)
         if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) return {};
     size_t slash = endpoint.find('/', scheme.size());
-    if (slash == scheme.size()) return {};
+    if (slash == scheme.size() || endpoint.size() == scheme.size()) return {};  // no host
     std::string base = slash == std::string::npos ? endpoint : endpoint.substr(0, slash);
     std::string path = slash == std::string::npos ? "" : endpoint.substr(slash);
     if (path.empty() || path == "/") path = DefaultPath;

@@ -143,7 +143,9 @@ void PlatformConfig::LoadFile(const std::string& path) {
                 value = v.get<bool>() ? "true" : "false";
             else if (v.is_number())
                 value = v.dump();
-            bool readable = v.is_string() || v.is_boolean() || v.is_number();
+            // Texts (the endpoint, the key) must be JSON strings; the rest may be written either way.
+            bool textOnly = key == "analytics.endpoint" || key == "analytics.apiKey";
+            bool readable = v.is_string() || (!textOnly && (v.is_boolean() || v.is_number()));
             bool ok = readable && setter.Apply(key, value);
             if (!ok)
                 Log::Warning("PlatformConfig: ", Log::Escape(path), ": \"", Log::Escape(key),

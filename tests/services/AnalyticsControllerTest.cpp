@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include "services/AnalyticsController.h"
 #include "services/AnalyticsEventLog.h"
 #include "services/AnalyticsSdk.h"
+#include "services/AnalyticsUploader.h"
 #include "services/InstallationId.h"
 
 using engine::Engine;
@@ -221,7 +224,15 @@ TEST_F(Analytics, TheApplicationKeyNeverAppearsInALogLine) {
     AnalyticsController* c = run.Controller();
     EXPECT_EQ(c->_apiKey, key);
     c->PostEvent(EventID::LevelStart, false, {"mode", "SinglePlayer"});
-    run.engine.RunFor(0.5);
+    // Run until the refused upload has been answered and logged.
+    AnalyticsUploader* uploader = AnalyticsSdk::SharedInstance(run.engine).Uploader();
+    ASSERT_NE(uploader, nullptr);
+    for (int i = 0; i < 1000 && uploader->RetryAt() == 0; ++i) {
+        run.engine.Tick(0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(uploader->RetryAt(), 0);
+    EXPECT_TRUE(log.Contains("batch not delivered"));
     EXPECT_TRUE(log.Contains("session 1 started with an application key"));
     for (const std::string& line : log.Lines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
 }
