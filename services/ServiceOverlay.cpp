@@ -42,11 +42,11 @@ ServiceOverlay* ServiceOverlay::Build(engine::Engine& e, const Look& look) {
     // The backdrop is a raycast target the size of the screen: taps that miss
     // the card stop here instead of reaching the game.
     auto* dim = Child(e, root, "Backdrop", {0, 0}, engine::Canvas::ReferenceSize)->AddComponent<engine::Image>();
-    dim->sprite = "overlay/dim";
+    dim->sprite = "ui/shade";
     dim->color = {0, 0, 0, 0.72f};
 
     engine::GameObject* card = Child(e, root, "Card", {0, 0}, {900, 1180});
-    card->AddComponent<engine::Image>()->sprite = "overlay/card";
+    card->AddComponent<engine::Image>()->sprite = "ui/panel";
 
     overlay->title = Label(Child(e, card, "Title", {0, 470}, {760, 110}), look.title, 64, true, ink);
     if (!look.pictureSprite.empty()) {

@@ -49,7 +49,7 @@ TEST(ActivateAllChildren, ThreeDescendantsAppearAtAboutTwoTwoAndAHalfAndThreeSec
     EXPECT_TRUE(panel->ActiveSelf());
 
     Watch watch{{a, a1, b}, {}};
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 500; ++i) {
         engine.Tick(Frame);
         watch.Sample(engine.GetTime().time);
     }

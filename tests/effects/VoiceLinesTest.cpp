@@ -119,7 +119,8 @@ TEST(WavFile, BadFilesAreRefusedWithAReason) {
     } cases[] = {
         {"", "not a WAVE file"},
         {"RIFF\x04\0\0\0WAVX", "not a WAVE file"},
-        {good.substr(0, 30), "no data chunk"},
+        {good.substr(0, 36), "no data chunk"},
+        {good.substr(0, 30), "format chunk too short"},
         {Wav(1, 1, 11025, 16, ""), "no samples"},
         {Wav(1, 3, 11025, 16, Samples16({1, 2, 3})), "unsupported channel count"},
         {Wav(1, 1, 100, 16, Samples16({1})), "unsupported sample rate"},
