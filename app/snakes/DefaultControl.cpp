@@ -18,10 +18,16 @@ engine::Selectable* DefaultControl(const engine::Engine& engine) {
     };
     for (const auto& [scene, names] : table) {
         if (scene != engine.ActiveScene()) continue;
+        engine::Selectable* waiting = nullptr;
         for (const std::string& name : names)
             for (engine::GameObject* o : engine.FindAll(name))
-                if (auto* s = o->GetComponent<engine::Selectable>())
+                if (auto* s = o->GetComponent<engine::Selectable>()) {
                     if (engine::render::KeyboardNavigator::Reachable(engine, *s)) return s;
+                    if (!waiting) waiting = s;
+                }
+        // The default exists but cannot be operated yet: Enter waits for it
+        // rather than pressing something else.
+        return waiting;
     }
     return nullptr;
 }

@@ -34,6 +34,8 @@ namespace {
 
 constexpr const char* Title = "Snakes & Ladders";
 constexpr const char* FirstScene = "Startup";
+// Behind every scene; scenes with a background of their own cover it.
+constexpr const char* Backdrop = "scene/backdrop";
 constexpr double FrameSeconds = 1.0 / 60;
 
 struct Options {
@@ -335,6 +337,7 @@ int RunScreenshot(const Options& o) {
     SetUp(e, o, std::move(prefs));
     GameArt art;
     engine::render::SceneRenderer renderer(target.Compositor(), &art);
+    renderer.backdrop = Backdrop;
     engine::render::KeyboardNavigator navigator;
     navigator.SetDefaultAction(DefaultControl);
     if (!StartScene(e, o.scene)) return 2;
@@ -392,6 +395,7 @@ int RunWindow(const Options& o) {
 
         GameArt art;
         auto renderer = std::make_unique<engine::render::SceneRenderer>(window.Target().Compositor(), &art);
+        renderer->backdrop = Backdrop;
         engine::render::KeyboardNavigator navigator;
         navigator.SetDefaultAction(DefaultControl);
         desktop::DesktopInput input(e, navigator, window,
@@ -410,8 +414,10 @@ int RunWindow(const Options& o) {
                 while (SDL_PollEvent(&ev)) {
                     if (ev.type == SDL_WINDOWEVENT) {
                         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED) {
-                            if (window.SyncSize())
+                            if (window.SyncSize()) {
                                 renderer = std::make_unique<engine::render::SceneRenderer>(window.Target().Compositor(), &art);
+                                renderer->backdrop = Backdrop;
+                            }
                         }
                         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) refresh = true;
                     }

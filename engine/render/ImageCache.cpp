@@ -17,9 +17,9 @@ const CachedImage& ImageCache::Get(const std::string& key, uint64_t frame, const
     return it->second;
 }
 
-void ImageCache::Trim(uint64_t frame, uint64_t maxIdleFrames, uint64_t maxPixels) {
+void ImageCache::Trim(uint64_t frame, uint64_t maxPixels) {
     for (auto it = entries.begin(); it != entries.end();) {
-        if (frame > it->second.lastUsed + maxIdleFrames) {
+        if (frame > it->second.lastUsed + it->second.maxIdleFrames) {
             if (it->second.id) compositor.DestroyImage(it->second.id);
             pixels -= static_cast<uint64_t>(it->second.width) * static_cast<uint64_t>(it->second.height);
             it = entries.erase(it);

@@ -16,6 +16,9 @@ struct CachedImage {
     float originX = 0, originY = 0;  // of the image's top-left inside the asked-for box, in pixels
     float contentWidth = 0;          // of the text drawn, for a caret after it
     uint64_t lastUsed = 0;
+    // Released after this many frames unused; labels that change often (a
+    // text typed out letter by letter) go sooner than pictures.
+    uint64_t maxIdleFrames = 1800;
 };
 
 // Images by key (what they show and at what pixel size). An image is drawn
@@ -35,9 +38,9 @@ public:
     const CachedImage& Get(const std::string& key, uint64_t frame, const Maker& make);
     bool Contains(const std::string& key) const { return entries.count(key) > 0; }
 
-    // Releases images idle for more than maxIdleFrames, then the least
+    // Releases images idle for longer than their own limit, then the least
     // recently used ones until at most maxPixels remain.
-    void Trim(uint64_t frame, uint64_t maxIdleFrames, uint64_t maxPixels);
+    void Trim(uint64_t frame, uint64_t maxPixels);
     void Clear();
 
     size_t Count() const { return entries.size(); }

@@ -72,8 +72,10 @@ void KeyboardNavigator::FocusNext(const Engine& engine, bool backwards) {
 bool KeyboardNavigator::Activate(Engine& engine) {
     Selectable* target = const_cast<Selectable*>(Focused(engine));
     if (!target && defaultAction) {
-        target = defaultAction(engine);
-        if (target && !Reachable(engine, *target)) target = nullptr;
+        if (Selectable* d = defaultAction(engine)) {
+            if (!Reachable(engine, *d)) return false;
+            target = d;
+        }
     }
     if (!target) {
         // With a single control on screen there is no doubt which one is meant.

@@ -19,8 +19,11 @@ namespace engine::render {
 // exactly as a tap there: a panel drawn over the control takes it instead.
 class KeyboardNavigator {
 public:
-    // Names the control Enter and Space operate while none is chosen; may
-    // return null. The game decides this, so the engine stays free of it.
+    // Names the control Enter and Space operate while none is chosen. A
+    // default that cannot be operated right now (a die that is not yet
+    // rollable) makes Enter do nothing; null means the screen has none, and
+    // then a lone control on screen is operated. The game decides this, so
+    // the engine stays free of it.
     using DefaultAction = std::function<Selectable*(const Engine&)>;
     void SetDefaultAction(DefaultAction d) { defaultAction = std::move(d); }
 

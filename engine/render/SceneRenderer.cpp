@@ -25,10 +25,11 @@ namespace engine::render {
 namespace {
 
 constexpr int MaxImageSide = 4096;
-// Images not drawn for this many frames are released (half a minute at 60 Hz),
-// and at most this many pixels stay cached.
-constexpr uint64_t MaxIdleFrames = 1800;
-constexpr uint64_t MaxCachedPixels = 64ull * 1024 * 1024;
+// Pictures not drawn for half a minute (at 60 frames a second) are released,
+// labels after five seconds, and at most this many pixels stay cached.
+constexpr uint64_t PictureIdleFrames = 1800;
+constexpr uint64_t LabelIdleFrames = 300;
+constexpr uint64_t MaxCachedPixels = 48ull * 1024 * 1024;
 
 // How non-interactable controls look: greyed and half see-through.
 constexpr float DimColour = 0.72f;
@@ -101,11 +102,12 @@ float SceneRenderer::QuantizeScale(float scale) {
     scale = std::fabs(scale);
     if (scale <= 0) return 0;
     // Within a few percent of the rest size the picture is drawn at rest
-    // size; beyond that in steps of a quarter octave, from a quarter to four
-    // times the size.
+    // size. Larger, in steps of a quarter octave up to four times; smaller,
+    // at the next half-octave step above, so the picture is only ever
+    // shrunk a little when placed (a pop-in from nothing draws five sizes).
     if (scale > 0.9f && scale < 1.12f) return 1;
-    float steps = std::round(std::log2(scale) * 4) / 4;
-    return std::clamp(std::exp2(steps), 0.25f, 4.0f);
+    if (scale > 1) return std::min(4.0f, std::exp2(std::round(std::log2(scale) * 4) / 4));
+    return std::clamp(std::exp2(std::ceil(std::log2(scale) * 2) / 2), 0.25f, 1.0f);
 }
 
 SceneRenderer::SceneRenderer(Compositor& c, const ArtSource* a) : compositor(c), art(a), cache(c) {
@@ -134,9 +136,15 @@ void SceneRenderer::Build(const Engine& engine) {
         damage.Resize(compositor.TargetWidth(), compositor.TargetHeight());
         viewport = Viewport::Fit(compositor.TargetWidth(), compositor.TargetHeight());
     }
+    if (!backdrop.empty()) {
+        LocalRect screen{-Viewport::LogicalWidth / 2, -Viewport::LogicalHeight / 2, Viewport::LogicalWidth,
+                         Viewport::LogicalHeight};
+        EmitSprite(backdrop, screen, viewport.LogicalToPixel(), viewport.scale, Color::White(), nullptr,
+                   ItemKind::Image);
+    }
     BuildWorld(engine);
     BuildUi(engine);
-    if (frame % 60 == 0) cache.Trim(frame, MaxIdleFrames, MaxCachedPixels);
+    if (frame % 30 == 0) cache.Trim(frame, MaxCachedPixels);
 }
 
 const std::vector<PixelRect>& SceneRenderer::Composite() {
@@ -233,6 +241,7 @@ const CachedImage* SceneRenderer::EmitSprite(std::string_view name, const LocalR
             CachedImage made;
             made.width = width;
             made.height = height;
+            made.maxIdleFrames = PictureIdleFrames;
             made.id = compositor.CreateImage(width, height, [&](VectorCanvas& canvas) {
                 if (!art || !art->Draw(name, canvas)) DrawPlaceholder(canvas, name);
             });
@@ -298,6 +307,7 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
         made.width = PixelSize(std::ceil(x1 + pad) - made.originX);
         made.height = PixelSize(std::ceil(y0 + layout.height + pad) - made.originY);
         made.contentWidth = layout.width;
+        made.maxIdleFrames = LabelIdleFrames;
         if (!fitted) {
             // Without a box the label is centred on its position; the image's
             // own origin says where its letters' box begins.
@@ -374,6 +384,31 @@ void SceneRenderer::EmitTexture(std::string_view name, const LocalRect& rect, co
     piece(0, fx, 1 - vy, 1, 1 - fx, vy - 1);
 }
 
+void SceneRenderer::EmitSkeleton(const SkeletonAnimation& ska, const Affine& m, float unitPixels, float alpha,
+                                 bool dimmed, const GameObject* object) {
+    const SkeletonData* data = ska.Data();
+    if (!data) return;
+    const auto& pose = ska.WorldBones();
+    Affine base = m * Affine::Make({0, 0}, 0, {ska.unitsPerSkeleton, ska.unitsPerSkeleton});
+    float pieceUnit = unitPixels * ska.unitsPerSkeleton;
+    for (const auto& slot : data->slots) {
+        if (slot.attachment.empty() || slot.bone < 0 || static_cast<size_t>(slot.bone) >= pose.size()) continue;
+        const auto& p = pose[slot.bone];
+        if (p.alpha <= 0.002f) continue;
+        Affine bone;
+        bone.a = p.a;
+        bone.b = p.b;
+        bone.c = p.c;
+        bone.d = p.d;
+        bone.tx = p.tx;
+        bone.ty = p.ty;
+        Affine piece = base * bone * Affine::Make(slot.offset, slot.rotation, {1, 1});
+        LocalRect r{-slot.size.x / 2, -slot.size.y / 2, slot.size.x, slot.size.y};
+        EmitSprite(slot.attachment, r, piece, pieceUnit, Multiply(slot.color, alpha * p.alpha, dimmed), object,
+                   ItemKind::SkeletonPiece);
+    }
+}
+
 // --- the world --------------------------------------------------------------
 
 void SceneRenderer::BuildWorld(const Engine& engine) {
@@ -414,9 +449,14 @@ void SceneRenderer::CollectWorld(const GameObject& o, const Affine& parent, floa
     if (a <= 0.002f) return;
     Affine m = parent * o.transform.LocalMatrix();
     float z = parentZ + o.transform.localPosition.z;
+    // Everything an object draws shares the sorting order of its sprite, so a
+    // label on a picture stays on that picture.
+    int objectOrder = 0;
+    if (auto* sr = o.GetComponent<SpriteRenderer>()) objectOrder = sr->sortingOrder;
     for (auto& c : o.Components()) {
         if (!c->IsEnabled()) continue;
         WorldEntry e;
+        e.order = objectOrder;
         e.z = z;
         e.object = &o;
         e.component = c.get();
@@ -460,33 +500,10 @@ void SceneRenderer::EmitWorldEntry(const WorldEntry& e) {
             EmitTexture(rd->texture, r, e.matrix, worldUnitPixels, tint, rd->mainTextureOffset, rd->wrap, e.object);
             break;
         }
-        case 2: {
-            auto* ska = static_cast<const SkeletonAnimation*>(component);
-            const SkeletonData* data = ska->Data();
-            if (!data) break;
-            const auto& pose = ska->WorldBones();
-            Affine units = Affine::Make({0, 0}, 0, {ska->unitsPerSkeleton, ska->unitsPerSkeleton});
-            Affine base = e.matrix * units;
-            float unitPixels = worldUnitPixels * ska->unitsPerSkeleton;
-            for (const auto& slot : data->slots) {
-                if (slot.attachment.empty() || slot.bone < 0 || static_cast<size_t>(slot.bone) >= pose.size()) continue;
-                const auto& p = pose[slot.bone];
-                if (p.alpha <= 0.002f) continue;
-                Affine bone;
-                bone.a = p.a;
-                bone.b = p.b;
-                bone.c = p.c;
-                bone.d = p.d;
-                bone.tx = p.tx;
-                bone.ty = p.ty;
-                Affine piece = base * bone * Affine::Make(slot.offset, slot.rotation, {1, 1});
-                LocalRect r{-slot.size.x / 2, -slot.size.y / 2, slot.size.x, slot.size.y};
-                Color tint = slot.color;
-                tint.a *= e.alpha * p.alpha;
-                EmitSprite(slot.attachment, r, piece, unitPixels, tint, e.object, ItemKind::SkeletonPiece);
-            }
+        case 2:
+            EmitSkeleton(*static_cast<const SkeletonAnimation*>(component), e.matrix, worldUnitPixels, e.alpha,
+                         false, e.object);
             break;
-        }
         case 3: {
             auto* tm = static_cast<const TextMesh*>(component);
             Color c = tm->color;
@@ -545,6 +562,8 @@ void SceneRenderer::WalkUi(const GameObject& o, const Affine& parent, float alph
         } else if (auto* rd = dynamic_cast<const Renderer*>(c.get())) {
             LocalRect r{-rd->size.x / 2, -rd->size.y / 2, rd->size.x, rd->size.y};
             EmitTexture(rd->texture, r, m, unit, Multiply(Color::White(), a, dim), rd->mainTextureOffset, rd->wrap, &o);
+        } else if (auto* ska = dynamic_cast<const SkeletonAnimation*>(c.get())) {
+            EmitSkeleton(*ska, m, unit, a, dim, &o);
         }
     }
     if (auto* own = o.GetComponent<InputField>()) {

@@ -16,6 +16,7 @@ class Engine;
 class GameObject;
 class Selectable;
 class InputField;
+class SkeletonAnimation;
 }  // namespace engine
 
 namespace engine::render {
@@ -61,6 +62,9 @@ public:
 
     // Shown where nothing is drawn (and on the letterbox bars).
     Color background{0.09f, 0.32f, 0.45f, 1};
+    // A picture drawn over the whole logical screen beneath everything else;
+    // empty for none.
+    std::string backdrop;
     // The control the keyboard points at, outlined; null for none.
     const Selectable* focus = nullptr;
 
@@ -106,6 +110,8 @@ private:
     void EmitWorldEntry(const WorldEntry& e);
     void BuildUi(const Engine& engine);
     void WalkUi(const GameObject& o, const Affine& parent, float alpha, bool dimmed, const InputField* field);
+    void EmitSkeleton(const SkeletonAnimation& ska, const Affine& m, float unitPixels, float alpha, bool dimmed,
+                      const GameObject* object);
     void EmitInputField(const GameObject& o, const Affine& m, float alpha, bool dimmed);
     void EmitCaret(const LocalRect& box, int align, float textWidth, float fontSize, const Affine& m, float alpha,
                    bool dimmed, const GameObject* object);

@@ -3,8 +3,17 @@
 #include <algorithm>
 
 #include "engine/render/VectorCanvas.h"
+#include "scenes/art/ArtAreas.h"
 
-GameArt::GameArt() {}
+GameArt::GameArt() {
+    AddBoardArt(*this);
+    AddPieceArt(*this);
+    AddCharacterArt(*this);
+    AddPanelArt(*this);
+    AddIconArt(*this);
+    AddTutorialArt(*this);
+    AddMenuArt(*this);
+}
 
 void GameArt::Add(std::string name, Painter painter) { painters[std::move(name)] = std::move(painter); }
 

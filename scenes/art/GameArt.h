@@ -22,13 +22,13 @@ public:
     // Every name with a picture, for tools and tests.
     std::vector<std::string> Names() const;
 
-private:
     void Add(std::string name, Painter painter);
     // Names made of a family and a number or colour ("dice/face3",
-    // "token/red") are drawn by one painter that reads the name.
+    // "token/red") are drawn by one painter that reads the rest of the name.
     using FamilyPainter = std::function<bool(std::string_view rest, engine::render::VectorCanvas&)>;
     void AddFamily(std::string prefix, FamilyPainter painter);
 
+private:
     std::unordered_map<std::string, Painter> painters;
     std::vector<std::pair<std::string, FamilyPainter>> families;
 };

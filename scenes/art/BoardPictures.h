@@ -1,0 +1,13 @@
+#pragma once
+
+namespace engine::render {
+class VectorCanvas;
+}
+
+// Board pictures shared by the match board and the tutorial's picture of it.
+// The whole board: 10 x 10 squares in their colours inside a frame, the
+// picture spanning spanSquares squares; with markings, the perfect squares
+// and primes ringed and the way on shown in each square's corner.
+void PaintBoardPicture(engine::render::VectorCanvas& c, float spanSquares, bool markings);
+void PaintStartPlate(engine::render::VectorCanvas& c);
+void PaintFinishPlate(engine::render::VectorCanvas& c);
