@@ -393,6 +393,12 @@ bool RoomClient::SetRoomProperties(const PropertyMap& props, const PropertyMap& 
             changed[key] = value;
         }
     }
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : props) {
+        keys.push_back(key);
+        ++pendingKeys[key];
+    }
+    pendingWrites.push_back(std::move(keys));
     SendFrame(Message(Protocol::Op::SetProps, [&](JsonWriter& w) {
         w.Key("props");
         WriteProperties(w, props);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -195,6 +196,12 @@ private:
         bool exchangeState = true;
     };
     std::map<int, ViewEntry> views;
+
+    // Property writes of this device not yet answered by the service, oldest
+    // first. A key with a write in flight ignores other members' values:
+    // the service applied those first, and this device's write wins there.
+    std::deque<std::vector<std::string>> pendingWrites;
+    std::map<std::string, int> pendingKeys;
 
     int sendRate = 10;
     std::int64_t nextStateAt = 0;

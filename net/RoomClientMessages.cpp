@@ -26,7 +26,9 @@ private:
     static void MemberActivity(RoomClient& c, int number, bool inactive);
     static void Master(RoomClient& c, int number);
     static void Left(RoomClient& c);
-    static void ApplyProperties(RoomClient& c, const json& props, bool failed);
+    enum class Source { Other, OwnEcho, OwnFailure };
+    static void ApplyProperties(RoomClient& c, const json& props, Source source);
+    static void SettleOwnWrite(RoomClient& c);
     static RoomMember ReadMember(const RoomClient& c, const json& m);
     static NetObject ReadObject(const json& m);
 };
@@ -117,7 +119,8 @@ void RoomClientMessages::Handle(RoomClient& c, const json& m) {
     } else if (op == Op::Props) {
         if (!c.InRoom()) return;
         auto props = m.find("props");
-        if (props != m.end()) ApplyProperties(c, *props, false);
+        bool own = NetJson::Int(m, "from") == c.localNumber;
+        if (props != m.end()) ApplyProperties(c, *props, own ? Source::OwnEcho : Source::Other);
     } else if (op == Op::Pong) {
         std::int64_t sent = NetJson::Int64(m, "t");
         std::int64_t now = c.Now();
@@ -224,6 +227,8 @@ void RoomClientMessages::Joined(RoomClient& c, const json& m) {
 
     bool sameRoom = NetJson::Bool(m, "rejoined", false) && c.roomOfObjects == room.name;
     c.room = std::move(room);
+    c.pendingWrites.clear();
+    c.pendingKeys.clear();
     c.lastRoomName = c.room.name;
     c.state = RoomClient::State::Joined;
     c.nextObjectIndex = 1;
@@ -263,18 +268,32 @@ void RoomClientMessages::Error(RoomClient& c, const json& m) {
     }
     if (code == E::CasFailed) {
         auto props = m.find("props");
-        if (props != m.end()) ApplyProperties(c, *props, true);
+        ApplyProperties(c, props != m.end() ? *props : json::object(), Source::OwnFailure);
         return;
     }
+    // A property write refused for a limit gets no echo either.
+    if (NetJson::Text(m, "request") == Protocol::Op::SetProps) SettleOwnWrite(c);
     c.Diagnose("service error " + code + ": " + message);
     c.Notify([&](IRoomListener& l) { l.OnError(code, message); });
 }
 
-void RoomClientMessages::ApplyProperties(RoomClient& c, const json& props, bool failed) {
+void RoomClientMessages::SettleOwnWrite(RoomClient& c) {
+    if (c.pendingWrites.empty()) return;
+    for (const std::string& key : c.pendingWrites.front()) {
+        auto it = c.pendingKeys.find(key);
+        if (it != c.pendingKeys.end() && --it->second <= 0) c.pendingKeys.erase(it);
+    }
+    c.pendingWrites.pop_front();
+}
+
+void RoomClientMessages::ApplyProperties(RoomClient& c, const json& props, Source source) {
+    if (source != Source::Other) SettleOwnWrite(c);
     if (!props.is_object()) return;
     PropertyMap changed;
     PropertyMap current;
     for (auto it = props.begin(); it != props.end(); ++it) {
+        // This device's own later write is still on its way and wins.
+        if (c.pendingKeys.count(it.key())) continue;
         auto existing = c.room.properties.find(it.key());
         if (it.value().is_null()) {
             if (existing != c.room.properties.end()) {
@@ -293,7 +312,7 @@ void RoomClientMessages::ApplyProperties(RoomClient& c, const json& props, bool 
         }
     }
     if (!changed.empty()) c.Notify([&](IRoomListener& l) { l.OnRoomPropertiesUpdate(changed); });
-    if (failed) c.Notify([&](IRoomListener& l) { l.OnRoomPropertiesFailed(current); });
+    if (source == Source::OwnFailure) c.Notify([&](IRoomListener& l) { l.OnRoomPropertiesFailed(current); });
 }
 
 void RoomClientMessages::MemberJoined(RoomClient& c, const json& m) {

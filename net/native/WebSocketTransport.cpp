@@ -54,7 +54,8 @@ bool ParseUrl(std::string text, Url& url) {
 
 class WebSocketTransport::Impl {
 public:
-    Impl(std::string url, std::size_t maxFrameBytes) : url(std::move(url)), maxFrameBytes(maxFrameBytes) {}
+    Impl(std::string url, std::size_t maxFrameBytes, bool batch)
+        : url(std::move(url)), maxFrameBytes(maxFrameBytes), batch(batch) {}
 
     ~Impl() {
         // Pending handlers refer to this object: end them before it goes.
@@ -204,7 +205,7 @@ private:
     // One write in flight; what queued up behind it leaves as one batch.
     void Flush() {
         if (writing || state != State::Open || closing || queue.empty()) return;
-        if (queue.size() == 1) {
+        if (queue.size() == 1 || !batch) {
             current = std::move(queue.front());
             queue.pop_front();
         } else {
@@ -239,6 +240,7 @@ private:
 
     std::string url;
     std::size_t maxFrameBytes;
+    bool batch;
     std::string host;
     std::string path;
     asio::io_context ioc{1};
@@ -251,8 +253,8 @@ private:
     bool closing = false;
 };
 
-WebSocketTransport::WebSocketTransport(std::string url, std::size_t maxFrameBytes)
-    : impl(std::make_unique<Impl>(std::move(url), maxFrameBytes)) {}
+WebSocketTransport::WebSocketTransport(std::string url, std::size_t maxFrameBytes, bool batch)
+    : impl(std::make_unique<Impl>(std::move(url), maxFrameBytes, batch)) {}
 
 WebSocketTransport::~WebSocketTransport() = default;
 

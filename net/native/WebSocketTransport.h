@@ -13,8 +13,9 @@ namespace net {
 // may then wait for the name lookup.
 class WebSocketTransport : public ITransport {
 public:
-    // url: "ws://host:port/path", "host:port" or "host" (port 7350).
-    explicit WebSocketTransport(std::string url, std::size_t maxFrameBytes = 4096);
+    // url: "ws://host:port/path", "host:port" or "host" (port 7350). With
+    // `batch`, frames that queue up behind a write leave as one JSON array.
+    explicit WebSocketTransport(std::string url, std::size_t maxFrameBytes = 4096, bool batch = true);
     ~WebSocketTransport() override;
     WebSocketTransport(const WebSocketTransport&) = delete;
     WebSocketTransport& operator=(const WebSocketTransport&) = delete;

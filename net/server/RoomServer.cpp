@@ -130,17 +130,7 @@ void RoomServer::ReceiveFrame(std::uint64_t connectionId, std::string_view frame
     std::int64_t now = Now();
     // The parser is protected by the bucket too: one token per frame up front.
     if (!c->bucket.TryTake(1, now)) {
-        ++c->floodDrops;
-        metrics.CountError(Protocol::Errors::RateLimited);
-        if (c->floodDrops > limits.floodLimit) {
-            ScheduleClose(*c, Protocol::Causes::Flood);
-        } else if (now - c->lastRateErrorAt >= 1000) {
-            // One error a second at most, so a flood is not answered by a flood.
-            c->lastRateErrorAt = now;
-            Send(*c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
-                w.Field("code", Protocol::Errors::RateLimited).Field("message", "over the message rate; messages are dropped");
-            }));
-        }
+        DropForRate(*c, 1, now);
         ProcessClosing();
         return;
     }
@@ -153,9 +143,7 @@ void RoomServer::ReceiveFrame(std::uint64_t connectionId, std::string_view frame
     }
     std::size_t extra = result.messages.size() > 1 ? result.messages.size() - 1 : 0;
     if (extra > 0 && !c->bucket.TryTake(static_cast<double>(extra), now)) {
-        c->floodDrops += static_cast<int>(extra);
-        metrics.CountError(Protocol::Errors::RateLimited);
-        if (c->floodDrops > limits.floodLimit) ScheduleClose(*c, Protocol::Causes::Flood);
+        DropForRate(*c, static_cast<int>(extra), now);
         result.messages.resize(1);
     }
     for (ClientMessage& m : result.messages) {
@@ -165,6 +153,20 @@ void RoomServer::ReceiveFrame(std::uint64_t connectionId, std::string_view frame
         Handle(*c, m);
     }
     ProcessClosing();
+}
+
+void RoomServer::DropForRate(Connection& c, int count, std::int64_t now) {
+    c.floodDrops += count;
+    metrics.CountError(Protocol::Errors::RateLimited);
+    if (c.floodDrops > limits.floodLimit) {
+        ScheduleClose(c, Protocol::Causes::Flood);
+    } else if (now - c.lastRateErrorAt >= 1000) {
+        // One error a second at most, so a flood is not answered by a flood.
+        c.lastRateErrorAt = now;
+        Send(c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
+            w.Field("code", Protocol::Errors::RateLimited).Field("message", "over the message rate; messages are dropped");
+        }));
+    }
 }
 
 void RoomServer::Handle(Connection& c, ClientMessage& m) {

@@ -74,6 +74,7 @@ private:
     };
     using Frame = IFramePeer::Frame;
 
+    void DropForRate(Connection& c, int count, std::int64_t now);
     void Handle(Connection& c, ClientMessage& m);
     void HandleHello(Connection& c, ClientMessage& m);
     void HandleCreate(Connection& c, ClientMessage& m);

@@ -43,9 +43,9 @@ TestBed::~TestBed() {
 
 int TestBed::Port() const { return socket ? socket->server->Port() : 0; }
 
-std::unique_ptr<ITransport> TestBed::MakeTransport() {
+std::unique_ptr<ITransport> TestBed::MakeTransport(bool batch) {
     if (kind == Kind::Loopback) return std::make_unique<LoopbackTransport>(*loopbackServer);
-    return std::make_unique<WebSocketTransport>("ws://127.0.0.1:" + std::to_string(Port()) + "/");
+    return std::make_unique<WebSocketTransport>("ws://127.0.0.1:" + std::to_string(Port()) + "/", 4096, batch);
 }
 
 void TestBed::Pump() {
@@ -113,7 +113,16 @@ void TestClient::Drop() {
     if (auto* ws = dynamic_cast<WebSocketTransport*>(transport)) ws->Drop();
 }
 
-RawLink::RawLink(TestBed& bed) : transport(bed.MakeTransport()) { transport->Connect(); }
+RawLink::RawLink(TestBed& bed) : transport(bed.MakeTransport(false)) { transport->Connect(); }
+
+void RawLink::Send(const std::string& frame) {
+    for (int i = 0; i < 20000 && transport->GetState() == ITransport::State::Connecting; ++i) {
+        transport->Service();
+        if (transport->GetState() == ITransport::State::Connecting)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    transport->Send(frame);
+}
 
 void RawLink::Hello(const std::string& version, const std::string& userId, const std::string& nickname) {
     nlohmann::json hello = {{"op", "hello"}, {"protocol", 1}, {"version", version}, {"nickname", nickname}, {"userId", userId}};

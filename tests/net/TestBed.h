@@ -27,7 +27,8 @@ public:
     ~TestBed();
 
     Kind GetKind() const { return kind; }
-    std::unique_ptr<ITransport> MakeTransport();
+    // Raw links send every frame on its own (batch false).
+    std::unique_ptr<ITransport> MakeTransport(bool batch = true);
     RoomClient::Clock Clock() const {
         return [this] { return now.load(); };
     }
@@ -108,7 +109,8 @@ struct TestClient {
 class RawLink {
 public:
     explicit RawLink(TestBed& bed);
-    void Send(const std::string& frame) { transport->Send(frame); }
+    // Waits (boundedly) for the link to open first.
+    void Send(const std::string& frame);
     void Hello(const std::string& version, const std::string& userId, const std::string& nickname = "raw");
     // Services the link and returns every message that arrived (batches split).
     void Collect();
