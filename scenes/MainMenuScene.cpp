@@ -207,8 +207,9 @@ void BuildMainMenu(engine::Engine& e) {
     menu->musicOff = "ui/icon-music-off";
     menu->selectedPlayMode = "ui/choice-selected";
     menu->deSelectedPlayMode = "ui/choice";
-    menu->selectedMode = palette::Accent;
-    menu->deSelectedMode = engine::Color::White();
+    // The chosen control is drawn bright, the other dimmed.
+    menu->selectedMode = engine::Color::White();
+    menu->deSelectedMode = palette::Dimmed;
     menu->snakesHiddenIcon = "ui/icon-snakes-hidden";
     menu->snakesShownIcon = "ui/icon-snakes-shown";
 

@@ -25,6 +25,7 @@ constexpr engine::Color Accent{0.98f, 0.70f, 0.18f};
 constexpr engine::Color Leaf{0.30f, 0.70f, 0.38f};
 constexpr engine::Color Shade{0.05f, 0.07f, 0.12f, 0.6f};
 constexpr engine::Color Muted{0.55f, 0.58f, 0.64f};
+constexpr engine::Color Dimmed{0.62f, 0.64f, 0.70f};
 }  // namespace palette
 
 // A full-screen UI layer.

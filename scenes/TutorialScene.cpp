@@ -47,6 +47,16 @@ engine::SpriteRenderer* Sprite(engine::Engine& e, const std::string& name, engin
     return r;
 }
 
+// A label drawn on a picture: the text shares the picture's object, so it
+// is drawn with it and stays on top of it.
+engine::TextMesh* LabelOn(engine::SpriteRenderer* plate, const std::string& text, float characterSize) {
+    auto* mesh = plate->gameObject->AddComponent<engine::TextMesh>();
+    mesh->text = text;
+    mesh->characterSize = characterSize;
+    mesh->color = palette::Ink;
+    return mesh;
+}
+
 engine::TextMesh* WorldLabel(engine::Engine& e, const std::string& name, engine::GameObject* parent,
                              const std::string& text, Vec3 at, float characterSize, engine::Color color) {
     engine::GameObject* o = e.CreateObject(name, parent);
@@ -124,8 +134,8 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
 
     Vec3 start = BoardLayout::SquareCentre(BoardLayout::StartSquare);
     engine::GameObject* startObject = Group(e, "Start", board);
-    Sprite(e, "Marker", startObject, "tutorial/start", {start.x, start.y, -0.1f}, {1.6f, 0.9f}, 1);
-    WorldLabel(e, "Label", startObject, "START", {start.x, start.y, -0.3f}, 0.32f, palette::Ink);
+    LabelOn(Sprite(e, "Marker", startObject, "tutorial/start", {start.x, start.y, -0.1f}, {1.6f, 0.9f}, 1), "START",
+            0.32f);
     tutorial->startObject = startObject;
 
     engine::GameObject* pool = Group(e, "PlayersPool", board);
@@ -164,17 +174,19 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
 
     Vec3 finish = BoardLayout::SquareCentre(BoardLayout::FinishSquare);
     engine::GameObject* normalHome = Group(e, "NormalHome", board);
-    Sprite(e, "Block", normalHome, "tutorial/home-normal", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1);
-    WorldLabel(e, "Label", normalHome, "FINISH", {finish.x, finish.y, -0.3f}, 0.3f, palette::Ink);
+    LabelOn(Sprite(e, "Block", normalHome, "tutorial/home-normal", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1),
+            "FINISH", 0.3f);
     tutorial->normalHome = normalHome;
 
     // Twist: the finish is reached only by the jump from 97; 100 turns a token back.
     engine::GameObject* twistHome = Group(e, "TwistHome", board);
-    Sprite(e, "Block", twistHome, "tutorial/home-twist", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1);
-    WorldLabel(e, "Label", twistHome, "FINISH", {finish.x, finish.y, -0.3f}, 0.3f, palette::Ink);
+    LabelOn(Sprite(e, "Block", twistHome, "tutorial/home-twist", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1),
+            "FINISH", 0.3f);
     Span(e, "Jump97", twistHome, "tutorial/jump", 97, BoardLayout::FinishSquare, 0.3f, 4);
     Vec3 from97 = BoardLayout::SquareCentre(97);
-    WorldLabel(e, "JumpLabel", twistHome, "2, 3 or 5", {from97.x, from97.y + 0.95f, -0.5f}, 0.3f, palette::Ink);
+    LabelOn(Sprite(e, "JumpLabel", twistHome, "ui/notice", {from97.x + 0.9f, from97.y + 1.1f, -0.5f},
+                   {1.7f, 0.55f}, 6),
+            "2, 3 or 5", 0.28f);
     Vec3 top = BoardLayout::SquareCentre(BoardLayout::LastSquare);
     Sprite(e, "TurnBack", twistHome, "tutorial/turn-back", {top.x, top.y, -0.5f}, {0.9f, 0.9f}, 4);
     tutorial->twistHome = twistHome;
@@ -216,6 +228,10 @@ void BuildTutorial(engine::Engine& e) {
     cameraObject->SetTag("MainCamera");
     cameraObject->transform.localPosition = CameraAt;
     cameraObject->AddComponent<engine::Camera>()->pixelsPerUnit = PixelsPerUnit;
+    // The screen's backdrop lies in the world, behind the board: a UI layer
+    // would cover the board.
+    const Vec2 screen{engine::Canvas::ReferenceSize.x / PixelsPerUnit, engine::Canvas::ReferenceSize.y / PixelsPerUnit};
+    Sprite(e, "Backdrop", nullptr, "ui/background", {CameraAt.x, CameraAt.y, 1}, screen, -10);
 
     engine::GameObject* managerObject = e.CreateObject("TutorialManager");
     auto* tutorial = managerObject->AddComponent<TutorialManager>();
