@@ -92,13 +92,26 @@ std::shared_ptr<const engine::SkeletonData> SnakeRig::Build(engine::Vec2 headToT
     rig.Slot("head", head, "snake/head", {0.18f, 0.03f}, {0.62f, 0.46f}, skin);
 
     auto& bite = rig.Animation("bite", BiteSeconds);
-    // Rear back, strike, recoil, strike again, settle.
-    RigBuilder::Key(bite, head, P::X,
-                    {{0, 0}, {0.15f, -0.14f}, {0.3f, 0.38f}, {0.5f, 0}, {0.62f, -0.08f}, {0.76f, 0.26f},
-                     {1.0f, 0}});
+    // Rear back, strike, recoil, strike again, settle. The neck (the last
+    // two body bones) stretches with the strike so the head stays on it; the
+    // head's own length undoes the stretch it inherits, so only the neck grows.
+    const std::vector<engine::SkeletonData::Key> neckKeys = {
+        {0, 1}, {0.15f, 0.8f}, {0.3f, 1.5f}, {0.5f, 1}, {0.62f, 0.9f}, {0.76f, 1.35f}, {1.0f, 1}};
+    const engine::SkeletonData::Timeline neck{0, P::ScaleX, neckKeys};
+    const engine::SkeletonData::Timeline swell{0, P::ScaleX, {{0, 1}, {0.3f, 1.22f}, {0.5f, 1}, {0.76f, 1.12f}, {1.0f, 1}}};
+    const int neckBones = std::min(2, count);
+    for (int n = count - neckBones; n < count; ++n) RigBuilder::Key(bite, body[n], P::ScaleX, neckKeys);
+    std::vector<engine::SkeletonData::Key> headLength, headWidth;
+    for (int k = 0; k <= 24; ++k) {
+        float t = BiteSeconds * k / 24;
+        float inherited = std::pow(neck.Evaluate(t), static_cast<float>(neckBones));
+        headLength.push_back({t, swell.Evaluate(t) / inherited});
+        headWidth.push_back({t, swell.Evaluate(t)});
+    }
+    RigBuilder::Key(bite, head, P::X, {{0, 0}, {0.15f, -0.04f}, {0.3f, 0.1f}, {0.5f, 0}, {0.76f, 0.06f}, {1.0f, 0}});
     RigBuilder::Key(bite, head, P::Rotation, {{0, 0}, {0.15f, 14}, {0.3f, -6}, {0.5f, 0}, {0.76f, -4}, {1.0f, 0}});
-    RigBuilder::Key(bite, head, P::ScaleX, {{0, 1}, {0.3f, 1.22f}, {0.5f, 1}, {0.76f, 1.12f}, {1.0f, 1}});
-    RigBuilder::Key(bite, head, P::ScaleY, {{0, 1}, {0.3f, 1.22f}, {0.5f, 1}, {0.76f, 1.12f}, {1.0f, 1}});
+    RigBuilder::Key(bite, head, P::ScaleX, std::move(headLength));
+    RigBuilder::Key(bite, head, P::ScaleY, std::move(headWidth));
     RigBuilder::Key(bite, jaw, P::Rotation,
                     {{0, 0}, {0.2f, -42}, {0.34f, 0}, {0.66f, -30}, {0.82f, 0}});
     RigBuilder::Key(bite, tongue, P::Alpha, {{0, 0}, {0.04f, 1}, {0.14f, 0}, {0.9f, 0}, {0.95f, 1}, {1.08f, 0}});
