@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "economy/EconomyContent.h"
+#include "economy/TicketTracker.h"
 #include "effects/ActivateAllChildren.h"
 #include "effects/EffectsContent.h"
 #include "engine/Animation.h"
@@ -46,10 +48,9 @@ engine::GameObject* SlidingPanel(engine::Engine& e, const std::string& name, eng
 engine::GameObject* ContainerOf(engine::GameObject* panel) { return panel->FindChild("Container"); }
 
 void BuildTopBar(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
-    Picture(e, "TicketIcon", canvas, "ui/ticket", {330, 880}, {90, 90});
-    engine::Text* tickets = Label(e, "TicketBalance", canvas, "0", {450, 880}, {140, 80}, 52, palette::Ink, true);
-    tickets->alignment = engine::Text::Align::Left;
-    menu->ticketsText = tickets;
+    TicketTracker* tickets = economy::BuildTicketBalance(e, canvas);
+    tickets->gameObject->transform.SetAnchoredPosition({400, 880});
+    menu->ticketTracker = tickets;
 }
 
 void BuildMainPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {

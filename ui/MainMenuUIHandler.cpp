@@ -42,12 +42,10 @@ void MainMenuUIHandler::Start() {
     // Leaving a paused match for the menu resumes normal time.
     GetEngine().SetTimeScale(1);
     RefreshNumberOfPlayers();
-    RefreshTickets();
 }
 
 void MainMenuUIHandler::Update(float) {
     if (GetEngine().GetInput().GetKeyDown(engine::Key::Escape)) HandleBackKey();
-    RefreshTickets();
 }
 
 bool MainMenuUIHandler::HandleBackKey() {
@@ -287,12 +285,4 @@ void MainMenuUIHandler::RefreshNumberOfPlayers() {
     for (size_t i = 0; i < numberOfPlayersButtons.size(); ++i)
         if (engine::Image* b = numberOfPlayersButtons[i])
             b->color = static_cast<int>(i) + 2 == n ? selectedMode : deSelectedMode;
-}
-
-void MainMenuUIHandler::RefreshTickets() {
-    if (!ticketsText) return;
-    int tickets = Prefs().GetInt(PrefKeys::Tickets, 0);
-    if (tickets == shownTickets) return;
-    shownTickets = tickets;
-    ticketsText->text = std::to_string(tickets);
 }

@@ -45,13 +45,10 @@ public:
     engine::Image* twistPlayMode = nullptr;
     engine::Image* modeLocalButton = nullptr;
     engine::Image* modeOnlineButton = nullptr;
-    // Held for the ticket display; no operation of the menu uses it. The
-    // balance itself is shown by ticketsText.
+    // The ticket balance shown on the menu; no operation of the menu uses it.
     TicketTracker* ticketTracker = nullptr;
     engine::Toggle* toggleSnakes = nullptr;
 
-    // The ticket balance label, refreshed from the stored balance.
-    engine::Text* ticketsText = nullptr;
     // The snakes toggle's icon and label follow its state.
     engine::Image* snakesIcon = nullptr;
     engine::Text* snakesLabel = nullptr;
@@ -112,10 +109,8 @@ private:
     void PlayContainerClip(engine::GameObject* panel, const char* clip);
     void RefreshSnakesLook();
     void RefreshNumberOfPlayers();
-    void RefreshTickets();
     bool HandleBackKey();
 
     std::vector<PendingHide> pendingHides;
     engine::SequenceId noticeHide = 0;
-    int shownTickets = -1;
 };

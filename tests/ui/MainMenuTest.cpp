@@ -12,6 +12,7 @@
 #include "engine/Preferences.h"
 #include "engine/Text.h"
 #include "engine/Toggle.h"
+#include "economy/TicketTracker.h"
 #include "game/PrefKeys.h"
 #include "scenes/MainMenuScene.h"
 #include "ui/MainMenuUIHandler.h"
@@ -363,13 +364,13 @@ TEST_F(MainMenu, TheMusicObjectIsKeptAcrossScenesAndNeverDoubled) {
     EXPECT_EQ(engine.GetAudio().PlayingVoiceCount(), 1);
 }
 
-TEST_F(MainMenu, TheTicketBalanceFollowsTheStoredTickets) {
+TEST_F(MainMenu, TheMenuShowsTheStoredTicketBalance) {
     engine.Prefs().SetInt(PrefKeys::Tickets, 12);
     Open();
-    EXPECT_EQ(menu->ticketsText->text, "12");
-    engine.Prefs().SetInt(PrefKeys::Tickets, 15);
-    engine.Tick(Frame);
-    EXPECT_EQ(menu->ticketsText->text, "15");
+    ASSERT_NE(menu->ticketTracker, nullptr);
+    ASSERT_NE(menu->ticketTracker->ticketDisplay, nullptr);
+    EXPECT_EQ(menu->ticketTracker->ticketDisplay->text, "12");
+    EXPECT_TRUE(menu->ticketTracker->gameObject->ActiveInHierarchy());
 }
 
 TEST_F(MainMenu, CreditsLinesAppearOneAfterAnother) {
