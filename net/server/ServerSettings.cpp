@@ -69,8 +69,10 @@ const std::vector<Option>& Options() {
          [](ServerSettings& s, const std::string& v) {
              std::stringstream in(v);
              std::string item;
-             while (std::getline(in, item, ','))
-                 if (!item.empty()) s.allowOrigins.push_back(item);
+             while (std::getline(in, item, ',')) {
+                 std::size_t a = item.find_first_not_of(' '), b = item.find_last_not_of(' ');
+                 if (a != std::string::npos) s.allowOrigins.push_back(item.substr(a, b - a + 1));
+             }
              return true;
          }},
         {"analytics-key", "KEY", "require this X-Api-Key on analytics batches (default: none)",
