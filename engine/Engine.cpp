@@ -483,7 +483,9 @@ void Engine::FastForward(double seconds, double frameStep) {
     while (remaining > 1e-9 && !quitRequested) {
         double dt;
         if (framesRequested) {
-            dt = frameStep;
+            // Frames for whoever asked, but never past a sequence that is due sooner.
+            dt = std::min(frameStep, scheduler.RealSecondsUntilNextDue());
+            if (dt < minStep) dt = minStep;
         } else if (!pendingStart.empty() || IsSceneLoadPending()) {
             dt = minStep;
         } else {

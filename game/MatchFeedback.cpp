@@ -46,7 +46,7 @@ void MatchFeedback::PlayClapSound(engine::Engine& engine) {
 }
 
 void MatchFeedback::SnakeCharacterBite(engine::Engine& engine, int origin) {
-    engine::GameObject* o = SnakeFigure(engine, origin);
+    engine::GameObject* o = SnakeCharacter(engine, origin);
     if (auto* c = o ? o->GetComponentInChildren<BoardCharacterController>(true) : nullptr) c->SnakeBite();
 }
 
@@ -67,7 +67,13 @@ void MatchFeedback::LadderCharacterRise(engine::Engine&, int) {}
 
 #endif
 
-engine::GameObject* MatchFeedback::SnakeFigure(engine::Engine& engine, int origin) {
-    // The figure is hidden between bites, so an active-only lookup would miss it.
+engine::GameObject* MatchFeedback::SnakeCharacter(engine::Engine& engine, int origin) {
     return engine.FindIncludingInactive("s" + std::to_string(origin));
+}
+
+engine::GameObject* MatchFeedback::SnakeFigure(engine::Engine& engine, int origin) {
+    engine::GameObject* snake = SnakeCharacter(engine, origin);
+    if (!snake) return nullptr;
+    engine::GameObject* figure = snake->FindChild("Figure");
+    return figure ? figure : snake;
 }

@@ -18,7 +18,9 @@ public:
     static void PlaySnakeSound(engine::Engine& engine, int snakeIndex);
     static void PlayLadderSound(engine::Engine& engine, int ladderIndex);
     static void PlayClapSound(engine::Engine& engine);
-    // The object "s<origin>": the snake's figure and character, shown or not.
+    // The object "s<origin>" (the snake's character) and its drawn figure, the
+    // child "Figure", which is hidden between bites when "SnakesShow" is 1.
+    static engine::GameObject* SnakeCharacter(engine::Engine& engine, int origin);
     static engine::GameObject* SnakeFigure(engine::Engine& engine, int origin);
     static void SnakeCharacterBite(engine::Engine& engine, int origin);
     static void LadderCharacterRise(engine::Engine& engine, int origin);

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "scenes/EnterNameScene.h"
 #include "scenes/MainMenuScene.h"
+#include "scenes/MatchScene.h"
 #include "scenes/TutorialScene.h"
 #include "scenes/StartupScene.h"
 
@@ -13,4 +14,5 @@ void RegisterAllScenes(engine::Engine& engine) {
     RegisterMainMenuScene(engine);
     RegisterTutorialScene(engine);
     RegisterStartupScene(engine);
+    RegisterSampleScene(engine);
 }

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/GameManager.h"
+
+class Board;
+
+// Plays bot-only matches through the real match scene: the person's slot of a
+// single-player match is flagged as a bot too, nothing else differs. Game
+// time is fast-forwarded, with frames of frameStep while the die tumbles.
+// Each match runs in an engine of its own, seeded with its seed, so a match
+// comes out the same whatever ran before it. Preferences stay in memory.
+class MatchSimulator {
+public:
+    struct Options {
+        int players = 2;
+        GameManager::GameMode mode = GameManager::GameMode::Normal;
+        std::shared_ptr<const Board> board;  // null: the shipped board
+        double frameStep = 0.25;
+        // A match still running after this much game time is given up.
+        double timeLimitSeconds = 6 * 3600;
+    };
+
+    struct SlotRecord {
+        int slot = 0;
+        int turns = 0;   // turns it played: from the die becoming its until the turn passed
+        int rolls = 0;
+        int rank = 0;    // finishing rank; the token left on the board takes the last
+        int bites = 0;
+        int climbs = 0;
+    };
+
+    struct MatchRecord {
+        std::uint64_t seed = 0;
+        bool finished = false;
+        double gameSeconds = 0;
+        std::vector<SlotRecord> slots;
+    };
+
+    explicit MatchSimulator(Options options);
+    MatchRecord Play(std::uint64_t seed) const;
+
+private:
+    Options options;
+};

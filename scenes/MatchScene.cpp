@@ -1,0 +1,154 @@
+#include "scenes/MatchScene.h"
+
+#include <string>
+
+#include "effects/EffectsContent.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/TextMesh.h"
+#include "game/Board.h"
+#include "game/BoardLayout.h"
+#include "game/DiceController.h"
+#include "game/GameManager.h"
+#include "game/Player.h"
+#include "scenes/MatchHud.h"
+#include "services/AnalyticsContent.h"
+#include "ui/UIManager.h"
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vec3;
+
+namespace {
+
+constexpr float TokenZ = -3;
+constexpr float TokenSize = 0.42f;
+constexpr float TokenSpread = 0.22f;
+
+const Color SquareLight{0.98f, 0.93f, 0.8f};
+const Color SquareDark{0.86f, 0.74f, 0.55f};
+const Color NumberInk{0.35f, 0.25f, 0.15f};
+
+GameObject* WorldSprite(engine::Engine& e, std::string name, GameObject* parent, Vec3 position, const char* sprite,
+                        engine::Vec2 size, int order = 0, Color color = Color::White()) {
+    GameObject* o = e.CreateObject(std::move(name), parent);
+    o->transform.localPosition = position;
+    auto* r = o->AddComponent<engine::SpriteRenderer>();
+    r->sprite = sprite;
+    r->size = size;
+    r->sortingOrder = order;
+    r->color = color;
+    return o;
+}
+
+void AddNumber(GameObject* o, std::string text, float size) {
+    auto* t = o->AddComponent<engine::TextMesh>();
+    t->text = std::move(text);
+    t->characterSize = size;
+    t->color = NumberInk;
+}
+
+// Squares "0" (the start area) to "101" (the finish block), each found by its number.
+void BuildBoard(engine::Engine& e) {
+    GameObject* board = e.CreateObject("Board");
+    WorldSprite(e, "BoardFrame", board, {0, 0, 1}, "board/frame", {10.4f, 10.4f}, -1);
+    engine::Vec2 outside{1.8f, 1.0f};
+    AddNumber(WorldSprite(e, "0", board, BoardLayout::SquareCentre(0), "board/start", outside), "Start", 0.3f);
+    for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
+        bool light = (BoardLayout::Row(n) + BoardLayout::Column(n)) % 2 == 0;
+        GameObject* sq = WorldSprite(e, std::to_string(n), board, BoardLayout::SquareCentre(n), "board/square",
+                                     {1, 1}, 0, light ? SquareLight : SquareDark);
+        AddNumber(sq, std::to_string(n), 0.28f);
+    }
+    AddNumber(WorldSprite(e, "101", board, BoardLayout::SquareCentre(101), "board/finish", outside), "Finish",
+              0.3f);
+}
+
+void BuildTokens(engine::Engine& e, GameManager& gm) {
+    static const char* const names[4] = {"RedToken", "YellowToken", "BlueToken", "GreenToken"};
+    static const Vec3 offsets[4] = {
+        {-TokenSpread, TokenSpread, 0}, {TokenSpread, TokenSpread, 0}, {-TokenSpread, -TokenSpread, 0},
+        {TokenSpread, -TokenSpread, 0}};
+    Vec3 start = BoardLayout::SquareCentre(BoardLayout::StartSquare);
+    for (int slot = 0; slot < 4; ++slot) {
+        Vec3 at = start + offsets[slot];
+        at.z = TokenZ;
+        GameObject* token = WorldSprite(e, names[slot], nullptr, at, MatchHud::TokenSprite(slot),
+                                        {TokenSize, TokenSize}, 10);
+        auto* p = token->AddComponent<Player>();
+        p->playerNumber = slot + 1;
+        p->positionOffset = offsets[slot];
+        // In a single-player match the token beside the person's is the opponent.
+        p->isBot = slot == 1;
+        gm.allPlayers[slot] = token;
+    }
+}
+
+void BuildModeTargets(engine::Engine& e, GameManager& gm) {
+    Vec3 finish = BoardLayout::SquareCentre(BoardLayout::FinishSquare);
+    GameObject* normal =
+        WorldSprite(e, "NormalModeTarget", nullptr, finish + Vec3(2.2f, 0, -1), "board/target-normal", {1.4f, 1.0f}, 5);
+    AddNumber(WorldSprite(e, "Hint", normal, {1.6f, 0, 0}, "board/hint", {1.8f, 0.6f}, 5), "Exact roll wins", 0.22f);
+    Vec3 shortcut = BoardLayout::SquareCentre(97);
+    GameObject* twist =
+        WorldSprite(e, "TwistModeTarget", nullptr, shortcut + Vec3(0, 0, -1), "board/target-twist", {1.1f, 1.1f}, 5);
+    AddNumber(WorldSprite(e, "Hint", twist, {0, -0.38f, 0}, "board/hint", {1.0f, 0.3f}, 6), "2, 3, 5 win", 0.16f);
+    gm.normalModeTarget = normal;
+    gm.twistModeTarget = twist;
+}
+
+void BuildCharacters(engine::Engine& e, GameManager& gm, const Board& board) {
+    GameObject* snakes = e.CreateObject("Snakes");
+    for (const SnakesData& s : board.snakes) {
+        GameObject* character = effects::BuildSnakeCharacter(e, s, snakes);
+        if (!character) continue;
+        GameObject* figure = character->FindChild("Figure");
+        gm.allSnakes.push_back(figure ? figure : character);
+    }
+    GameObject* ladders = e.CreateObject("Ladders");
+    for (const LaddersData& l : board.ladders) effects::BuildLadderCharacter(e, l, ladders);
+}
+
+}  // namespace
+
+void BuildMatchScene(engine::Engine& e, const Board& board) {
+    // The match controller comes first: the HUD's start reads the play mode it sets.
+    GameObject* gmObject = e.CreateObject("GameManager");
+    GameManager* gm = gmObject->AddComponent<GameManager>();
+    gm->snakes = board.snakes;
+    gm->ladders = board.ladders;
+
+    GameObject* camera = e.CreateObject("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->transform.localPosition = {0, -0.5f, -10};
+    camera->AddComponent<engine::Camera>()->pixelsPerUnit = 100;
+
+    MatchHud hud = BuildMatchHud(e, *gm);
+    gm->uiManager = hud.uiManager;
+    gm->dice = hud.dice;
+    gm->gameCanvas = hud.canvas;
+    gm->connectCanvas = hud.connectCanvas;
+    gm->tutorialHand = hud.tutorialHand;
+
+    BuildBoard(e);
+    BuildModeTargets(e, *gm);
+    BuildCharacters(e, *gm, board);
+    BuildTokens(e, *gm);
+
+    GameObject* multiplayer = e.CreateObject("MultiplayerManager");
+    multiplayer->SetActive(false);
+    gm->multiplayerManager = multiplayer;
+
+    effects::BuildSoundManager(e, board.snakes, board.ladders);
+    effects::BuildBackgroundMusic(e);
+    BuildAnalyticsController(e);
+}
+
+void RegisterSampleScene(engine::Engine& e, std::shared_ptr<const Board> board) {
+    e.RegisterScene("SampleScene", [board](engine::Engine& engine) { BuildMatchScene(engine, *board); });
+}
+
+void RegisterSampleScene(engine::Engine& e) {
+    e.RegisterScene("SampleScene", [](engine::Engine& engine) { BuildMatchScene(engine, Board::Default()); });
+}
