@@ -20,6 +20,17 @@ bool IsEventName(const std::string& name) {
     return true;
 }
 
+// The longest start of text that fits in limit bytes without splitting a character.
+std::string FitBytes(const std::string& text, size_t limit) {
+    size_t end = 0, pos = 0;
+    while (pos < text.size()) {
+        engine::utf8::Next(text, pos);
+        if (pos > limit) break;
+        end = pos;
+    }
+    return text.substr(0, end);
+}
+
 int64_t NowMilliseconds() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -99,20 +110,19 @@ AnalyticsSdk::RecordStatus AnalyticsSdk::Keep(const std::string& name, const Ana
     entry.ts = NowMilliseconds();
     entry.event = name;
     if (params) {
-        for (const auto& [key, value] : *params) {
+        for (const auto& [rawKey, value] : *params) {
             if (entry.params.size() == MaxParams) {
                 engine::Log::Warning("AnalyticsSdk: ", name, " has more than ", MaxParams,
                                      " parameters; the rest are dropped");
                 break;
             }
+            std::string key = engine::utf8::Repair(rawKey);
             if (key.empty() || key.size() > MaxNameBytes) {
                 engine::Log::Warning("AnalyticsSdk: ", name, ": a parameter name \"", engine::Log::Escape(key),
                                      "\" is empty or too long; dropped");
                 continue;
             }
-            std::string clean = engine::utf8::Repair(value);
-            entry.params.emplace_back(engine::utf8::Repair(key),
-                                      std::string(engine::utf8::Prefix(clean, MaxValueCodePoints)));
+            entry.params.emplace_back(std::move(key), FitBytes(engine::utf8::Repair(value), MaxValueBytes));
         }
     }
     std::string error;

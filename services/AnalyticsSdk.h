@@ -38,7 +38,7 @@ public:
     // Limits an event is held to, as analytics services impose them.
     static constexpr size_t MaxNameBytes = 64;
     static constexpr size_t MaxParams = 25;
-    static constexpr size_t MaxValueCodePoints = 256;
+    static constexpr size_t MaxValueBytes = 256;  // cut on whole characters
 
     // The session object of this engine, made on first use with the
     // platform settings (services/PlatformConfig.h).
