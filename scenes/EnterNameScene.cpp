@@ -27,7 +27,7 @@ void BuildEnterName(engine::Engine& e) {
     auto* field = fieldBox->gameObject->AddComponent<engine::InputField>();
     field->placeholder = "Your name";
     field->SetFocused(true);
-    Label(e, "Hint", canvas, "Up to 16 letters. You can play under this name online too.", {0, -110}, {900, 60}, 34,
+    Label(e, "Hint", canvas, "Up to 16 letters. Your token carries this name.", {0, -110}, {900, 60}, 34,
           palette::Muted);
 
     engine::GameObject* managerObject = e.CreateObject("NameManager", canvas);

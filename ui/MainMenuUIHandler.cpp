@@ -276,7 +276,7 @@ void MainMenuUIHandler::ExitGame() { GetEngine().Quit(); }
 void MainMenuUIHandler::RefreshSnakesLook() {
     bool hidden = toggleSnakes && toggleSnakes->IsOn();
     if (snakesIcon) snakesIcon->sprite = hidden ? snakesHiddenIcon : snakesShownIcon;
-    if (snakesLabel) snakesLabel->text = hidden ? "Snakes hide" : "Snakes show";
+    if (snakesLabel) snakesLabel->text = hidden ? "Hidden snakes" : "Snakes on view";
 }
 
 void MainMenuUIHandler::RefreshNumberOfPlayers() {
