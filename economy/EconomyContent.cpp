@@ -81,12 +81,14 @@ AnimationClip LowTicketsClip() {
 }
 
 // Icon, balance and notice, shared by the HUD counter and the menu balance.
-TicketTracker* FillTracker(engine::Engine& e, GameObject* o, Vec2 noticePosition) {
+// The notice opens below the counter and reaches further left than right,
+// so a counter near the screen's right edge keeps it on screen.
+TicketTracker* FillTracker(engine::Engine& e, GameObject* o) {
     Picture(o, "ui/ticket-counter");
     Picture(Ui(e, "Icon", o, IconOffset, {76, 50}), "ui/ticket");
     engine::Text* count = Label(e, "Count", o, {34, 0}, {130, 70}, "0", 46, Ink);
 
-    GameObject* notice = Ui(e, "LowTicketsNotice", o, noticePosition, {420, 72});
+    GameObject* notice = Ui(e, "LowTicketsNotice", o, {-100, -86}, {420, 72});
     notice->alpha = 0;
     Picture(notice, "ui/low-tickets");
     Label(e, "Text", notice, {0, 0}, {400, 60}, "Not enough tickets", 34, Light);
@@ -128,8 +130,7 @@ GameObject* BuildTicketsHolder(engine::Engine& e, GameObject* hudCanvas) {
     holder->transform.anchor = {0.5f, 1.0f};
     holder->transform.size = HolderSize;
     holder->transform.SetAnchoredPosition(HolderPosition);
-    // The notice opens below the counter, kept inside the screen's right edge.
-    FillTracker(e, holder, {-100, -86});
+    FillTracker(e, holder);
     return holder;
 }
 
@@ -155,7 +156,7 @@ GameObject* BuildTicketScatterer(engine::Engine& e, int ticketCount) {
 
 TicketTracker* BuildTicketBalance(engine::Engine& e, GameObject* parent) {
     GameObject* o = Ui(e, "TicketTracker", parent, {0, 0}, HolderSize);
-    return FillTracker(e, o, {0, -86});
+    return FillTracker(e, o);
 }
 
 }  // namespace economy

@@ -24,6 +24,22 @@ struct ContentFixture : ::testing::Test {
     }
 };
 
+// Every part lies on the 1080x1920 screen and none swallows a tap meant for
+// what lies beneath.
+void ExpectOnScreenAndTapThrough(GameObject* root) {
+    std::vector<GameObject*> parts;
+    root->CollectHierarchy(parts);
+    for (GameObject* part : parts) {
+        Vec3 p = part->transform.Position();
+        Vec2 half = part->transform.size * 0.5f;
+        EXPECT_LE(p.x + half.x, 540) << part->Name();
+        EXPECT_GE(p.x - half.x, -540) << part->Name();
+        EXPECT_LE(p.y + half.y, 960) << part->Name();
+        EXPECT_GE(p.y - half.y, -960) << part->Name();
+        for (Graphic* g : part->GetComponents<Graphic>()) EXPECT_FALSE(g->raycastTarget) << part->Name();
+    }
+}
+
 }  // namespace
 
 TEST_F(ContentFixture, TheHudHolderShowsTheBalanceInsideTheTopRightOfTheScreenAndTakesNoTaps) {
@@ -44,17 +60,7 @@ TEST_F(ContentFixture, TheHudHolderShowsTheBalanceInsideTheTopRightOfTheScreenAn
     EXPECT_FLOAT_EQ(notice->alpha, 0);
     EXPECT_EQ(notice->FindChild("Text")->GetComponent<Text>()->text, "Not enough tickets");
 
-    // Every part on screen, and none of them swallows a tap meant for the board.
-    std::vector<GameObject*> parts;
-    holder->CollectHierarchy(parts);
-    for (GameObject* part : parts) {
-        Vec3 p = part->transform.Position();
-        Vec2 half = part->transform.size * 0.5f;
-        EXPECT_LE(p.x + half.x, 540) << part->Name();
-        EXPECT_GE(p.x - half.x, -540) << part->Name();
-        EXPECT_LE(p.y + half.y, 960) << part->Name();
-        for (Graphic* g : part->GetComponents<Graphic>()) EXPECT_FALSE(g->raycastTarget) << part->Name();
-    }
+    ExpectOnScreenAndTapThrough(holder);
     // Below the player panels, which take the top 300 px.
     EXPECT_LT(holder->transform.Position().y + holder->transform.size.y / 2, 960 - 300);
 }
@@ -65,6 +71,9 @@ TEST_F(ContentFixture, TheMenuBalanceIsATrackerThatShowsTheStoredBalance) {
     engine.Tick(0.02);
     ASSERT_NE(tracker, nullptr);
     EXPECT_EQ(tracker->gameObject->Parent(), canvas);
+    // Where the menu puts it: the top-right corner.
+    tracker->transform->SetAnchoredPosition({400, 880});
+    ExpectOnScreenAndTapThrough(tracker->gameObject);
     EXPECT_EQ(tracker->ticketDisplay->text, "120");
     ASSERT_NE(tracker->notifyLowTickets, nullptr);
     EXPECT_FALSE(tracker->TicketTransaction(-500));
