@@ -122,10 +122,16 @@ void AddTone(std::vector<float>& out, float start, float length, float hz, float
     size_t count = Samples(length + release);
     float phase = 0;
     float step = hz / SampleRate;
+    // The decay is kept as a running product: a multiply a sample, not an exp.
+    const float fall = std::exp(-1.0f / (decay * SampleRate));
+    const size_t attackEnd = Samples(attack), releaseStart = Samples(length);
+    const float releaseStep = 1.0f / std::max<size_t>(1, count - releaseStart);
+    float decayed = 1;
     for (size_t i = 0; i < count; ++i) {
-        float t = Seconds(i);
-        float env = std::min(1.0f, t / attack) * std::exp(-t / decay);
-        if (t > length) env *= std::max(0.0f, 1 - (t - length) / release);
+        float env = decayed;
+        decayed *= fall;
+        if (i < attackEnd) env *= static_cast<float>(i) / attackEnd;
+        if (i > releaseStart) env *= std::max(0.0f, 1 - (i - releaseStart) * releaseStep);
         float v = 0;
         for (int p = 0; p < partialCount; ++p) v += partials[p] * FastSin(phase * (p + 1));
         out[(begin + i) % n] += v * env * loudness;
