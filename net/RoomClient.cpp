@@ -314,7 +314,7 @@ const NetObject* RoomClient::FindObject(int viewId) const {
 void RoomClient::ClearRoomObjects() {
     std::map<int, NetObject> gone;
     gone.swap(objects);
-    for (const auto& [id, object] : gone) Notify([&](IRoomListener& l) { l.OnDestroy(object); });
+    for (const auto& entry : gone) Notify([&](IRoomListener& l) { l.OnDestroy(entry.second); });
     roomOfObjects.clear();
 }
 
@@ -368,7 +368,9 @@ void RoomClient::RunStateExchange(std::int64_t now) {
     // Keep the beat even when a frame came late, without sending a burst.
     nextStateAt = std::max(nextStateAt + period, now + period / 2);
     NetValues values;
-    for (auto& [viewId, entry] : views) {
+    for (auto& item : views) {
+        int viewId = item.first;
+        ViewEntry& entry = item.second;
         if (!entry.exchangeState || !IsWriter(viewId)) continue;
         values.clear();
         entry.view->OnWriteState(values);

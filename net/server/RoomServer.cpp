@@ -639,7 +639,8 @@ void RoomServer::ScheduleClose(Connection& c, std::string_view cause) {
 void RoomServer::ProcessClosing() {
     // Closing one connection can make others overflow; keep going until calm.
     while (!closing.empty()) {
-        auto [id, cause] = closing.front();
+        std::uint64_t id = closing.front().first;
+        std::string cause = closing.front().second;
         closing.erase(closing.begin());
         Connection* c = Find(id);
         if (!c) continue;

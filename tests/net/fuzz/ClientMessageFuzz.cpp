@@ -1,0 +1,73 @@
+// The room service's message decoder and the client's reader under random
+// input. Built as a libFuzzer target with clang (-fsanitize=fuzzer); the
+// same entry point replays the committed corpus in the ordinary test run.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "net/LoopbackTransport.h"
+#include "net/RoomClient.h"
+#include "net/server/ClientMessageDecoder.h"
+#include "net/server/RoomServer.h"
+
+namespace {
+
+// Plays the input as frames of one connection, then of a client: nothing
+// may crash, hang or throw.
+class FuzzPeer : public net::IFramePeer {
+public:
+    void SendFrame(Frame frame) override { bytes += frame->size(); }
+    void CloseConnection(std::string_view) override {}
+    std::size_t PendingBytes() const override { return 0; }
+    std::size_t bytes = 0;
+};
+
+class ScriptedTransport : public net::ITransport {
+public:
+    explicit ScriptedTransport(std::string frame) : frame(std::move(frame)) {}
+    void Connect() override { state = State::Open; }
+    bool Send(std::string) override { return true; }
+    void Service() override {}
+    bool Receive(std::string& out) override {
+        if (delivered) return false;
+        delivered = true;
+        out = frame;
+        return true;
+    }
+    void Close() override { state = State::Closed; }
+    State GetState() const override { return state; }
+    CloseKind GetCloseKind() const override { return CloseKind::None; }
+    std::string CloseDetail() const override { return {}; }
+
+private:
+    std::string frame;
+    bool delivered = false;
+    State state = State::Idle;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string input(reinterpret_cast<const char*>(data), size);
+
+    net::ClientMessageDecoder decoder(4096);
+    auto result = decoder.Decode(input);
+    (void)result;
+
+    // The server: a greeted member in a room receives the input.
+    std::int64_t now = 0;
+    net::RoomServer server({}, [&] { return now; });
+    FuzzPeer peer;
+    std::uint64_t id = server.OpenConnection(peer, {"fuzz", "fuzz"});
+    server.ReceiveFrame(id, R"({"op":"hello","protocol":1,"version":"02","userId":"f"})");
+    server.ReceiveFrame(id, R"({"op":"create","name":"r"})");
+    server.ReceiveFrame(id, input);
+    server.Tick();
+
+    // The client: the input arrives as a message from the service.
+    net::RoomClient client([&] { return std::make_unique<ScriptedTransport>(input); }, [&] { return now; });
+    client.Connect("02");
+    client.Service();
+    client.Service();
+    return 0;
+}
