@@ -48,15 +48,17 @@ SequenceId Scheduler::Start(Component* owner, Sequence sequence) {
     entry->scheduler = this;
     h.promise().entry = entry.get();
     SequenceEntry* raw = entry.get();
+    const SequenceId id = raw->id;
     entries.push_back(std::move(entry));
     // Runs at once up to its first wait, like a plain call would.
     h.resume();
     if (h.done()) {
         raw->done = true;
         needsSweep = true;
+        // The sweep frees the entry of a sequence that ended at once: raw is not used after it.
         if (!resuming) Sweep();
     }
-    return raw->id;
+    return id;
 }
 
 void Scheduler::Destroy(SequenceEntry& e) {
