@@ -50,6 +50,7 @@ Engine::~Engine() {
         last.reset();
     }
     updateList.clear();
+    lateUpdateList.clear();
     if (current == this) current = previousCurrent;
 }
 
@@ -71,6 +72,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     GameObject* raw = object.get();
     if (parent) {
         raw->parent = parent;
+        raw->activeInHierarchy = parent->activeInHierarchy;
         raw->survivesLoad = parent->survivesLoad;
         raw->sceneName = parent->sceneName;
         parent->children.push_back(std::move(object));
@@ -201,6 +203,7 @@ void Engine::DestroyNow(GameObject& object) {
             if (c->awoken) c->OnDestroy();
             scheduler.StopAll(c.get());
             std::replace(updateList.begin(), updateList.end(), c.get(), static_cast<Component*>(nullptr));
+            std::replace(lateUpdateList.begin(), lateUpdateList.end(), c.get(), static_cast<Component*>(nullptr));
             std::replace(pendingStart.begin(), pendingStart.end(), c.get(), static_cast<Component*>(nullptr));
             std::replace(pendingAwake.begin(), pendingAwake.end(), c.get(), static_cast<Component*>(nullptr));
             updateListDirty = true;
@@ -220,8 +223,18 @@ void Engine::DestroyNow(GameObject& object) {
 
 // --- components ------------------------------------------------------------
 
-void Engine::OnComponentAdded(Component& c, bool updates) {
+void Engine::OnComponentAdded(Component& c, bool updates, bool lateUpdates) {
+    if (missingSlots > 0) {
+        for (auto& entry : instanceCache) {
+            CachedSlot& slot = entry.second;
+            if (slot.missing && slot.isA(&c)) {
+                slot.missing = false;
+                --missingSlots;
+            }
+        }
+    }
     if (updates) updateList.push_back(&c);
+    if (lateUpdates) lateUpdateList.push_back(&c);
     if (!c.gameObject->ActiveInHierarchy()) return;
     if (buildDepth > 0)
         pendingAwake.push_back(&c);
@@ -307,16 +320,15 @@ void Engine::RunUpdates() {
 
 void Engine::RunLateUpdates() {
     float dt = time.deltaTime;
-    size_t count = updateList.size();
+    size_t count = lateUpdateList.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = updateList[i];
-        if (!c || !c->started || !c->enabled || c->gameObject->IsDestroyRequested() ||
-            !c->gameObject->ActiveInHierarchy())
-            continue;
+        Component* c = lateUpdateList[i];
+        if (!c || !c->started || !c->enabled || !c->gameObject->ActiveInHierarchy()) continue;
         c->LateUpdate(dt);
     }
     if (updateListDirty) {
         updateList.erase(std::remove(updateList.begin(), updateList.end(), nullptr), updateList.end());
+        lateUpdateList.erase(std::remove(lateUpdateList.begin(), lateUpdateList.end(), nullptr), lateUpdateList.end());
         updateListDirty = false;
     }
 }

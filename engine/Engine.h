@@ -144,7 +144,7 @@ private:
     void Unregister(GameObject& object);
     void IndexName(GameObject& object, const std::string& oldName);
     void IndexTag(GameObject& object, const std::string& oldTag);
-    void OnComponentAdded(Component& c, bool updates);
+    void OnComponentAdded(Component& c, bool updates, bool lateUpdates);
     void ActivateComponents(GameObject& object);
     void NotifyActivation(GameObject& object, bool active);
     void AwakeComponent(Component& c);
@@ -157,6 +157,8 @@ private:
     void DispatchInput();
     template <class T>
     void CollectOfType(GameObject& o, bool includeInactive, std::vector<T*>& out) const;
+    template <class T>
+    T* FirstOfType(GameObject& o, bool includeInactive) const;
 
     Time time;
     Random random;
@@ -169,13 +171,24 @@ private:
     size_t objectCount = 0;
     std::unordered_map<std::string, std::vector<GameObject*>> nameIndex;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex;
+    // Only components that override Update (or LateUpdate) are walked each frame.
     std::vector<Component*> updateList;
+    std::vector<Component*> lateUpdateList;
     std::vector<Component*> pendingStart;
     std::vector<Component*> pendingAwake;
     std::vector<GameObject*> pendingDestroy;
     int buildDepth = 0;
     bool updateListDirty = false;
-    std::map<std::type_index, Ref<Component>> instanceCache;
+    // One slot per class. A miss is remembered until a component of that
+    // class is added, so asking again and again for an optional service that
+    // is absent does not walk the scene each time.
+    struct CachedSlot {
+        Ref<Component> instance;
+        bool missing = false;
+        bool (*isA)(const Component*) = nullptr;
+    };
+    std::unordered_map<const std::type_info*, CachedSlot> instanceCache;
+    int missingSlots = 0;
 
     std::unordered_map<std::string, Template> templates;
     std::unordered_map<std::string, SceneBuilder> scenes;
@@ -209,25 +222,38 @@ std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
 }
 
 template <class T>
+T* Engine::FirstOfType(GameObject& o, bool includeInactive) const {
+    if (o.IsDestroyRequested()) return nullptr;
+    if (!includeInactive && !o.ActiveSelf()) return nullptr;
+    for (auto& c : o.Components())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    for (auto& child : o.Children())
+        if (T* t = FirstOfType<T>(*child, includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
 T* Engine::FindObjectOfType(bool includeInactive) const {
-    auto all = FindObjectsOfType<T>(includeInactive);
-    return all.empty() ? nullptr : all.front();
+    // The same order as FindObjectsOfType, stopping at the first.
+    for (auto& r : roots)
+        if (T* t = FirstOfType<T>(*r, includeInactive)) return t;
+    return nullptr;
 }
 
 template <class T>
 T* Engine::CachedInstance() {
-    auto key = std::type_index(typeid(T));
-    auto it = instanceCache.find(key);
-    if (it != instanceCache.end()) {
-        if (Component* c = it->second.Get()) {
-            if (!c->gameObject->IsDestroyRequested()) return static_cast<T*>(c);
-        }
+    CachedSlot& slot = instanceCache[&typeid(T)];
+    if (Component* c = slot.instance.Get()) {
+        if (!c->gameObject->IsDestroyRequested()) return static_cast<T*>(c);
     }
+    if (slot.missing) return nullptr;
     T* found = FindObjectOfType<T>(true);
-    if (found)
-        instanceCache[key] = Ref<Component>(found);
-    else
-        instanceCache.erase(key);
+    slot.instance = Ref<Component>(found);
+    if (!found) {
+        slot.missing = true;
+        slot.isA = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        ++missingSlots;
+    }
     return found;
 }
 

@@ -28,16 +28,18 @@ void GameObject::SetTag(std::string newTag) {
     engine.IndexTag(*this, old);
 }
 
-bool GameObject::ActiveInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent)
-        if (!o->activeSelf) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    bool now = activeSelf && (!parent || parent->activeInHierarchy);
+    if (now == activeInHierarchy) return;
+    activeInHierarchy = now;
+    for (auto& c : children) c->RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf == active) return;
     bool was = ActiveInHierarchy();
     activeSelf = active;
+    RefreshActiveInHierarchy();
     PropagateActiveChange(was);
 }
 
@@ -71,6 +73,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
         engine.roots.push_back(std::move(self));
     }
     if (keepWorldPosition) transform.SetPosition(world);
+    RefreshActiveInHierarchy();
     PropagateActiveChange(was);
 }
 
@@ -121,12 +124,12 @@ void GameObject::DontDestroyOnLoad() {
     }
 }
 
-void GameObject::AttachComponent(std::unique_ptr<Component> c, bool updates) {
+void GameObject::AttachComponent(std::unique_ptr<Component> c, bool updates, bool lateUpdates) {
     c->gameObject = this;
     c->transform = &transform;
     Component& ref = *c;
     components.push_back(std::move(c));
-    engine.OnComponentAdded(ref, updates);
+    engine.OnComponentAdded(ref, updates, lateUpdates);
 }
 
 }  // namespace engine

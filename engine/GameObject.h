@@ -30,7 +30,8 @@ public:
     void SetTag(std::string newTag);
 
     bool ActiveSelf() const { return activeSelf; }
-    bool ActiveInHierarchy() const;
+    // Kept up to date by SetActive and SetParent: read every frame for every updating component.
+    bool ActiveInHierarchy() const { return activeInHierarchy; }
     void SetActive(bool active);
 
     // Multiplies the alpha of everything drawn by this object and its children.
@@ -70,14 +71,17 @@ public:
 
 private:
     friend class Engine;
-    void AttachComponent(std::unique_ptr<Component> c, bool updates);
+    void AttachComponent(std::unique_ptr<Component> c, bool updates, bool lateUpdates);
     void PropagateActiveChange(bool wasActive);
+    // Recomputes activeInHierarchy here and below, from the parent's.
+    void RefreshActiveInHierarchy();
 
     Engine& engine;
     std::string name;
     std::string tag;
     std::string sceneName;
     bool activeSelf = true;
+    bool activeInHierarchy = true;
     bool destroyRequested = false;
     bool survivesLoad = false;
     GameObject* parent = nullptr;
@@ -106,7 +110,7 @@ T* GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
-    AttachComponent(std::move(c), detail::OverridesUpdate<T> || detail::OverridesLateUpdate<T>);
+    AttachComponent(std::move(c), detail::OverridesUpdate<T>, detail::OverridesLateUpdate<T>);
     return raw;
 }
 

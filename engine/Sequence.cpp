@@ -112,20 +112,23 @@ void Scheduler::Resume() {
 void Scheduler::Sweep() {
     if (!needsSweep) return;
     needsSweep = false;
-    // Destroying a frame may run destructors that stop other sequences; collect first.
-    std::vector<std::unique_ptr<SequenceEntry>> dead;
-    std::vector<std::unique_ptr<SequenceEntry>> live;
-    live.reserve(entries.size());
-    for (auto& e : entries) {
-        if (e->cancelled || e->done)
-            dead.push_back(std::move(e));
-        else
-            live.push_back(std::move(e));
+    // Destroying a frame may run destructors that stop other sequences; collect
+    // first. The live ones keep their order; nothing is allocated once the
+    // graveyard has grown to its usual size.
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]->cancelled || entries[i]->done) {
+            graveyard.push_back(std::move(entries[i]));
+        } else {
+            if (kept != i) entries[kept] = std::move(entries[i]);
+            ++kept;
+        }
     }
-    entries = std::move(live);
+    entries.resize(kept);
     bool wasResuming = resuming;
     resuming = true;
-    for (auto& e : dead) Destroy(*e);
+    for (auto& e : graveyard) Destroy(*e);
+    graveyard.clear();
     resuming = wasResuming;
     if (needsSweep && !resuming) Sweep();
 }

@@ -129,6 +129,7 @@ private:
     SequenceId nextId = 1;
     bool resuming = false;
     bool needsSweep = false;
+    std::vector<std::unique_ptr<SequenceEntry>> graveyard;
 };
 
 }  // namespace engine

@@ -45,7 +45,8 @@ bool AnimationState::SetAnimation(int track, std::string_view animation, bool lo
         Log::Warning("AnimationState.SetAnimation: no track ", track);
         return false;
     }
-    if (!data || !data->FindAnimation(animation)) {
+    const SkeletonData::Animation* found = data ? data->FindAnimation(animation) : nullptr;
+    if (!found) {
         Log::Warning("AnimationState.SetAnimation: no animation '", animation, "' in skeleton '",
                      data ? data->name : std::string(), "'");
         return false;
@@ -53,6 +54,7 @@ bool AnimationState::SetAnimation(int track, std::string_view animation, bool lo
     if (static_cast<size_t>(track) >= tracks.size()) tracks.resize(track + 1);
     TrackEntry& entry = tracks[track];
     entry.animation = std::string(animation);
+    entry.resolved = found;
     entry.loop = loop;
     entry.time = 0;
     entry.completed = false;
@@ -78,6 +80,12 @@ void AnimationState::RemoveCompleteListener(int id) {
         if (l.first == id) l.second = nullptr;
 }
 
+bool AnimationState::IsAnimating() const {
+    for (const TrackEntry& entry : tracks)
+        if (!entry.animation.empty() && (entry.loop || !entry.completed)) return true;
+    return false;
+}
+
 void AnimationState::Update(float deltaTime, double gameTime) {
     now = gameTime;
     // Completions are collected first and announced after every track has
@@ -86,7 +94,7 @@ void AnimationState::Update(float deltaTime, double gameTime) {
     float step = deltaTime * (timeScale > 0 ? timeScale : 0);
     for (TrackEntry& entry : tracks) {
         if (entry.animation.empty()) continue;
-        const SkeletonData::Animation* anim = data->FindAnimation(entry.animation);
+        const SkeletonData::Animation* anim = entry.resolved;
         if (!anim) continue;
         if (entry.loop) {
             entry.time += step;
@@ -126,12 +134,14 @@ void SkeletonAnimation::SetSkeleton(std::shared_ptr<const SkeletonData> skeleton
 }
 
 void SkeletonAnimation::Update(float deltaTime) {
-    if (!state) return;
+    // A character at rest (most of the board, most of the time) costs nothing per frame.
+    if (!state || !state->IsAnimating()) return;
     state->Update(deltaTime, GetTime().time);
-    ComputePose();
+    poseDirty = true;
 }
 
 void SkeletonAnimation::ComputePose() {
+    poseDirty = false;
     if (!data) return;
     const auto& bones = data->bones;
     struct Local {
@@ -147,7 +157,7 @@ void SkeletonAnimation::ComputePose() {
     if (state) {
         for (const auto& entry : state->tracks) {
             if (entry.animation.empty()) continue;
-            const SkeletonData::Animation* anim = data->FindAnimation(entry.animation);
+            const SkeletonData::Animation* anim = entry.resolved;
             if (!anim) continue;
             for (const auto& tl : anim->timelines) {
                 if (tl.bone < 0 || static_cast<size_t>(tl.bone) >= bones.size()) continue;

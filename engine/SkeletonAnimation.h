@@ -72,6 +72,8 @@ public:
         bool loop = false;
         float time = 0;
         bool completed = false;
+        // The animation itself, found once when it is set (the data outlives the state).
+        const SkeletonData::Animation* resolved = nullptr;
     };
     struct Played {
         std::string animation;
@@ -94,6 +96,8 @@ public:
     void RemoveCompleteListener(int id);
     // Advances every track by deltaTime * timeScale.
     void Update(float deltaTime, double gameTime);
+    // True while some track still moves: a looping animation, or one not yet at its end.
+    bool IsAnimating() const;
     // Requests made between frames are stamped with this clock's time (the
     // engine's game time, set by the component); without it, with the time
     // of the last Update.
@@ -132,7 +136,12 @@ public:
         float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
         float alpha = 1;
     };
-    const std::vector<Pose>& WorldBones() const { return pose; }
+    // Posed on demand: a character nobody draws (a fast-forwarded match, a
+    // headless test) pays only for advancing its animation state.
+    const std::vector<Pose>& WorldBones() const {
+        if (poseDirty) const_cast<SkeletonAnimation*>(this)->ComputePose();
+        return pose;
+    }
     // Size of the character in world units, for the drawing layer.
     float unitsPerSkeleton = 1;
 
@@ -143,6 +152,7 @@ private:
     std::shared_ptr<const SkeletonData> data;
     std::unique_ptr<AnimationState> state;
     std::vector<Pose> pose;
+    bool poseDirty = false;
 };
 
 }  // namespace engine

@@ -39,7 +39,11 @@ int GameManager::ReadNumberOfPlayers(const engine::Preferences& prefs) {
 
 Player* GameManager::PlayerAt(int slot) const {
     if (slot < 0 || slot >= static_cast<int>(allPlayers.size()) || !allPlayers[slot]) return nullptr;
-    return allPlayers[slot]->GetComponent<Player>();
+    if (playerObjects[slot] != allPlayers[slot]) {
+        playerObjects[slot] = allPlayers[slot];
+        playerComponents[slot] = allPlayers[slot]->GetComponent<Player>();
+    }
+    return playerComponents[slot];
 }
 
 bool GameManager::AnyTokenHasStepsLeft() const {

@@ -118,4 +118,8 @@ public:
 private:
     // Hands a named call to the room (online issue); offline nothing is sent.
     void SendToRoom(const char* call);
+
+    // The Player of each slot's object, looked up again when the slot's object changes.
+    mutable std::array<engine::GameObject*, 4> playerObjects{};
+    mutable std::array<Player*, 4> playerComponents{};
 };

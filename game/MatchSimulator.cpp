@@ -7,13 +7,14 @@
 #include "game/Player.h"
 #include "game/PrefKeys.h"
 #include "scenes/MatchScene.h"
+#include "services/AnalyticsContent.h"
 #include "ui/UIManager.h"
 
 namespace {
 
 class Counter : public MatchObserver {
 public:
-    Counter(MatchSimulator::MatchRecord& record, engine::Engine& engine) : record(record), engine(engine) {}
+    explicit Counter(MatchSimulator::MatchRecord& record) : record(record) {}
 
     void TurnBegan(int slot) override {
         if (Valid(slot)) ++record.slots[slot].turns;
@@ -27,50 +28,55 @@ public:
     void LadderClimbed(int slot, int) override {
         if (Valid(slot)) ++record.slots[slot].climbs;
     }
-    void MatchEnded() override {
-        record.finished = true;
-        // The engine is this match's alone: stopping it ends the fast-forward at once.
-        engine.Quit();
-    }
+    void MatchEnded() override { record.finished = true; }
 
 private:
     bool Valid(int slot) const { return slot >= 0 && slot < static_cast<int>(record.slots.size()); }
     MatchSimulator::MatchRecord& record;
-    engine::Engine& engine;
 };
+
+// Long enough that a match needs few of them, short enough that little runs
+// on after the result screen.
+constexpr double Chunk = 30;
 
 }  // namespace
 
-MatchSimulator::MatchSimulator(Options o) : options(std::move(o)) {
+MatchSimulator::MatchSimulator(Options o) : options(std::move(o)), engine(std::make_unique<engine::Engine>()) {
     if (!options.board) options.board = std::make_shared<const Board>(Board::Default());
+    engine::Preferences& prefs = engine->Prefs();
+    prefs.SetInt(PrefKeys::PlayMode, static_cast<int>(GameManager::PlayMode::SinglePlayer));
+    prefs.SetInt(PrefKeys::NumberOfPlayers, options.players);
+    prefs.SetInt(PrefKeys::Mode, static_cast<int>(options.mode));
+    RegisterSampleScene(*engine, options.board);
+    // The analytics front lives for the whole run, as the first scene of the game keeps it.
+    if (engine::GameObject* analytics = BuildAnalyticsController(*engine)) analytics->DontDestroyOnLoad();
 }
 
-MatchSimulator::MatchRecord MatchSimulator::Play(std::uint64_t seed) const {
+MatchSimulator::~MatchSimulator() = default;
+
+MatchSimulator::MatchRecord MatchSimulator::Play(std::uint64_t seed) {
     MatchRecord record;
     record.seed = seed;
     record.slots.resize(static_cast<size_t>(options.players));
     for (int i = 0; i < options.players; ++i) record.slots[i].slot = i;
 
-    engine::Engine engine;
-    engine.GetRandom().Seed(seed);
-    engine::Preferences& prefs = engine.Prefs();
-    prefs.SetInt(PrefKeys::PlayMode, static_cast<int>(GameManager::PlayMode::SinglePlayer));
-    prefs.SetInt(PrefKeys::NumberOfPlayers, options.players);
-    prefs.SetInt(PrefKeys::Mode, static_cast<int>(options.mode));
-    RegisterSampleScene(engine, options.board);
-    engine.LoadScene("SampleScene");
-    engine.Tick(0);
+    engine::Engine& e = *engine;
+    e.MakeCurrent();
+    e.LoadScene("SampleScene");
+    e.Tick(0);  // the previous match goes, this one is built
+    e.GetRandom().Seed(seed);
+    const double start = e.GetTime().time;
+    const std::uint64_t startFrame = e.GetTime().frameCount;
 
-    Counter counter(record, engine);
+    Counter counter(record);
     GameManager* gm = GameManager::Instance();
     if (!gm) return record;
     gm->observer = &counter;
     if (Player* person = gm->PlayerAt(0)) person->isBot = true;
 
-    const double chunk = 60;
-    while (!engine.QuitRequested() && engine.GetTime().time < options.timeLimitSeconds)
-        engine.FastForward(chunk, options.frameStep);
-    record.gameSeconds = engine.GetTime().time;
+    while (!record.finished && e.GetTime().time - start < options.timeLimitSeconds) e.FastForward(Chunk, options.frameStep);
+    record.gameSeconds = e.GetTime().time - start;
+    record.frames = e.GetTime().frameCount - startFrame;
 
     if (record.finished && gm->uiManager) {
         const auto& order = gm->uiManager->playerRank;

@@ -7,11 +7,17 @@
 
 class Board;
 
+namespace engine {
+class Engine;
+}  // namespace engine
+
 // Plays bot-only matches through the real match scene: the person's slot of a
 // single-player match is flagged as a bot too, nothing else differs. Game
 // time is fast-forwarded, with frames of frameStep while the die tumbles.
-// Each match runs in an engine of its own, seeded with its seed, so a match
-// comes out the same whatever ran before it. Preferences stay in memory.
+// The matches share one engine (the match scene is loaded afresh for each,
+// as a replay would); the random source is seeded with the match's seed when
+// its scene loads, so a match comes out the same whatever ran before it.
+// Preferences stay in memory and no log sink is installed.
 class MatchSimulator {
 public:
     struct Options {
@@ -36,12 +42,18 @@ public:
         std::uint64_t seed = 0;
         bool finished = false;
         double gameSeconds = 0;
+        std::uint64_t frames = 0;  // frames the engine ran for it
         std::vector<SlotRecord> slots;
     };
 
     explicit MatchSimulator(Options options);
-    MatchRecord Play(std::uint64_t seed) const;
+    ~MatchSimulator();
+    MatchSimulator(const MatchSimulator&) = delete;
+    MatchSimulator& operator=(const MatchSimulator&) = delete;
+
+    MatchRecord Play(std::uint64_t seed);
 
 private:
     Options options;
+    std::unique_ptr<engine::Engine> engine;
 };

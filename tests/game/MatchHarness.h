@@ -21,6 +21,8 @@ struct MatchOptions {
     int players = 2;
     int mode = 0;      // 0 Normal, 1 Twist
     int snakesShow = 1;
+    int sound = 1;
+    int music = 1;
     std::shared_ptr<const Board> board;
     bool allBots = false;
 };
@@ -38,6 +40,8 @@ public:
         engine.Prefs().SetInt(PrefKeys::NumberOfPlayers, o.players);
         engine.Prefs().SetInt(PrefKeys::Mode, o.mode);
         engine.Prefs().SetInt(PrefKeys::SnakesShow, o.snakesShow);
+        engine.Prefs().SetInt(PrefKeys::Sound, o.sound);
+        engine.Prefs().SetInt(PrefKeys::Music, o.music);
         engine.Prefs().SetString(PrefKeys::Username, "Ann");
         RegisterSampleScene(engine, o.board ? o.board : std::make_shared<const Board>(Board::Default()));
         engine.LoadScene("SampleScene");

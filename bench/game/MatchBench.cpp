@@ -1,0 +1,48 @@
+// Simulated matches per second through the real match scene and rules, as
+// `snakes simulate` plays them. Target: at least 2,000 two-player matches a
+// second on one core.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "engine/Engine.h"
+#include "game/Board.h"
+#include "game/MatchSimulator.h"
+#include "scenes/MatchScene.h"
+
+namespace {
+
+void BM_SimulatedMatch(benchmark::State& state) {
+    MatchSimulator::Options o;
+    o.players = static_cast<int>(state.range(0));
+    o.mode = state.range(1) ? GameManager::GameMode::Twist : GameManager::GameMode::Normal;
+    MatchSimulator simulator(o);
+    std::uint64_t seed = 1;
+    std::int64_t rolls = 0, frames = 0;
+    for (auto _ : state) {
+        MatchSimulator::MatchRecord r = simulator.Play(seed++);
+        if (!r.finished) state.SkipWithError("a match did not finish");
+        for (auto& s : r.slots) rolls += s.rolls;
+        frames += r.frames;
+    }
+    state.counters["matches/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rolls/match"] = static_cast<double>(rolls) / static_cast<double>(state.iterations());
+    state.counters["frames/match"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SimulatedMatch)->Args({2, 0})->Args({2, 1})->Args({4, 0})->Unit(benchmark::kMicrosecond);
+
+// The part of a match that is the scene being built and torn down.
+void BM_BuildMatchScene(benchmark::State& state) {
+    const Board& board = Board::Default();
+    for (auto _ : state) {
+        engine::Engine e;
+        engine::Engine::BuildScope scope(e);
+        BuildMatchScene(e, board);
+        benchmark::DoNotOptimize(e.ObjectCount());
+    }
+}
+BENCHMARK(BM_BuildMatchScene)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
