@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,14 @@ int LadderRig::RungCount(float length) {
 }
 
 std::shared_ptr<const engine::SkeletonData> LadderRig::Build(engine::Vec2 footToTop) {
+    static std::map<std::pair<float, float>, std::shared_ptr<const engine::SkeletonData>> made;
+    auto key = std::make_pair(footToTop.x, footToTop.y);
+    auto it = made.find(key);
+    if (it != made.end()) return it->second;
+    return made[key] = Make(footToTop);
+}
+
+std::shared_ptr<const engine::SkeletonData> LadderRig::Make(engine::Vec2 footToTop) {
     using P = RigBuilder::Property;
     RigBuilder rig("ladder");
     float length = std::sqrt(footToTop.x * footToTop.x + footToTop.y * footToTop.y);

@@ -13,6 +13,11 @@ public:
     static constexpr float RungSpacing = 0.45f;
     static constexpr float HalfWidth = 0.28f;
 
+    // The same argument gives the same (shared, immutable) skeleton, so a
+    // board that is built again for every match reuses its ladders.
     static std::shared_ptr<const engine::SkeletonData> Build(engine::Vec2 footToTop);
     static int RungCount(float length);
+
+private:
+    static std::shared_ptr<const engine::SkeletonData> Make(engine::Vec2 footToTop);
 };

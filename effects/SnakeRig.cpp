@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,14 @@ int SnakeRig::BodyBoneCount(float length) {
 }
 
 std::shared_ptr<const engine::SkeletonData> SnakeRig::Build(engine::Vec2 headToTail, int colourVariant) {
+    static std::map<std::tuple<float, float, int>, std::shared_ptr<const engine::SkeletonData>> made;
+    auto key = std::make_tuple(headToTail.x, headToTail.y, colourVariant);
+    auto it = made.find(key);
+    if (it != made.end()) return it->second;
+    return made[key] = Make(headToTail, colourVariant);
+}
+
+std::shared_ptr<const engine::SkeletonData> SnakeRig::Make(engine::Vec2 headToTail, int colourVariant) {
     using P = RigBuilder::Property;
     RigBuilder rig("snake");
     const float length = std::sqrt(headToTail.x * headToTail.x + headToTail.y * headToTail.y);

@@ -15,6 +15,11 @@ public:
 
     // headToTail is the tail square's centre minus the head square's centre.
     // The colour variant picks one of a few skins.
+    // The same arguments give the same (shared, immutable) skeleton, so a
+    // board that is built again for every match reuses its snakes.
     static std::shared_ptr<const engine::SkeletonData> Build(engine::Vec2 headToTail, int colourVariant);
     static int BodyBoneCount(float length);
+
+private:
+    static std::shared_ptr<const engine::SkeletonData> Make(engine::Vec2 headToTail, int colourVariant);
 };

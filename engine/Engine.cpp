@@ -97,7 +97,8 @@ void Engine::Unregister(GameObject& o) {
         if (it == index.end()) return;
         auto& v = it->second;
         v.erase(std::remove(v.begin(), v.end(), &o), v.end());
-        if (v.empty()) index.erase(it);
+        // Scenes are built again with the same names: an emptied entry is kept for them.
+        if (v.empty() && index.size() > KeptNameEntries) index.erase(it);
     };
     drop(nameIndex, o.name);
     if (!o.tag.empty()) drop(tagIndex, o.tag);

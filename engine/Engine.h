@@ -170,6 +170,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> roots;
     size_t objectCount = 0;
     std::unordered_map<std::string, std::vector<GameObject*>> nameIndex;
+    static constexpr size_t KeptNameEntries = 4096;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex;
     // Only components that override Update (or LateUpdate) are walked each frame.
     std::vector<Component*> updateList;

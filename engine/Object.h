@@ -8,15 +8,19 @@ namespace engine {
 // pointer that dangles.
 class Object {
 public:
-    Object() : life(std::make_shared<char>(0)) {}
+    Object() = default;
     virtual ~Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    std::weak_ptr<char> LifeToken() const { return life; }
+    // Made when the first Ref asks for it: most objects are never referred to that way.
+    std::weak_ptr<char> LifeToken() const {
+        if (!life) life = std::make_shared<char>(0);
+        return life;
+    }
 
 private:
-    std::shared_ptr<char> life;
+    mutable std::shared_ptr<char> life;
 };
 
 // A weak reference to a scene object or component: Get() is null once the
