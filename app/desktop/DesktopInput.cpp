@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/desktop/DesktopWindow.h"
 #include "engine/Engine.h"
 #include "engine/InputField.h"
 #include "engine/render/KeyboardNavigator.h"
@@ -14,9 +13,8 @@ using engine::Key;
 
 namespace desktop {
 
-DesktopInput::DesktopInput(engine::Engine& e, engine::render::KeyboardNavigator& n, const DesktopWindow& w,
-                           ToLogical t)
-    : engine(e), navigator(n), window(w), toLogical(std::move(t)) {}
+DesktopInput::DesktopInput(engine::Engine& e, engine::render::KeyboardNavigator& n, PointerMap m)
+    : engine(e), navigator(n), map(std::move(m)) {}
 
 bool DesktopInput::TextFieldFocused() const {
     for (engine::InputField* f : engine.FindObjectsOfType<engine::InputField>())
@@ -24,12 +22,12 @@ bool DesktopInput::TextFieldFocused() const {
     return false;
 }
 
-void DesktopInput::Press(engine::Vec2 target) { pressed = toLogical(target); }
+void DesktopInput::Press(engine::Vec2 target) { pressed = map.toLogical(target); }
 
 void DesktopInput::Release(engine::Vec2 target) {
     if (!pressed) return;
     engine::Vec2 at = *pressed;
-    engine::Vec2 now = toLogical(target);
+    engine::Vec2 now = map.toLogical(target);
     pressed.reset();
     float dx = now.x - at.x, dy = now.y - at.y;
     if (std::sqrt(dx * dx + dy * dy) > TapSlop) return;
@@ -45,20 +43,20 @@ bool DesktopInput::Handle(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
             // Touches arrive as finger events too; their mouse copies are skipped.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            if (window.WindowToTarget(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p)) Press(p);
+            if (map.fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p)) Press(p);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            window.WindowToTarget(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p);
+            map.fromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p);
             Release(p);
             break;
         case SDL_FINGERDOWN:
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            if (window.TouchToTarget(e.tfinger.x, e.tfinger.y, p)) Press(p);
+            if (map.fromTouch(e.tfinger.x, e.tfinger.y, p)) Press(p);
             break;
         case SDL_FINGERUP:
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            window.TouchToTarget(e.tfinger.x, e.tfinger.y, p);
+            map.fromTouch(e.tfinger.x, e.tfinger.y, p);
             Release(p);
             break;
         case SDL_TEXTINPUT:

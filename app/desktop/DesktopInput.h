@@ -16,8 +16,6 @@ struct Viewport;
 
 namespace desktop {
 
-class DesktopWindow;
-
 // Turns SDL's events into the engine's input: a click or a touch becomes a
 // tap in the UI's logical units (on release, where it was pressed, unless
 // it moved off as a drag would); Escape is the back key; Tab walks the
@@ -25,11 +23,16 @@ class DesktopWindow;
 // die in a match); typed and pasted text goes to the focused input field.
 class DesktopInput {
 public:
-    // Maps a pixel of the composited picture to logical units.
-    using ToLogical = std::function<engine::Vec2(engine::Vec2 targetPixel)>;
+    // Where pointer positions land: a point in window units (or a touch in
+    // fractions of the window) as a pixel of the composited picture, false
+    // on the letterbox bars; and such a pixel in the UI's logical units.
+    struct PointerMap {
+        std::function<bool(float x, float y, engine::Vec2& pixel)> fromWindow;
+        std::function<bool(float fx, float fy, engine::Vec2& pixel)> fromTouch;
+        std::function<engine::Vec2(engine::Vec2 pixel)> toLogical;
+    };
 
-    DesktopInput(engine::Engine& engine, engine::render::KeyboardNavigator& navigator, const DesktopWindow& window,
-                 ToLogical toLogical);
+    DesktopInput(engine::Engine& engine, engine::render::KeyboardNavigator& navigator, PointerMap map);
 
     // Returns false when the event asks the application to quit.
     bool Handle(const SDL_Event& event);
@@ -46,8 +49,7 @@ private:
 
     engine::Engine& engine;
     engine::render::KeyboardNavigator& navigator;
-    const DesktopWindow& window;
-    ToLogical toLogical;
+    PointerMap map;
     std::optional<engine::Vec2> pressed;  // logical point of the press in progress
 };
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace desktop {
 
@@ -14,15 +17,43 @@ constexpr int FadeFrames = 256;
 constexpr float MasterVolume = 0.8f;
 }  // namespace
 
+namespace {
+
+// Sound servers first; ALSA last, as without a sound card it fills the
+// terminal with complaints before failing. A driver asked for by name
+// (SDL_AUDIODRIVER, e.g. dummy or disk) is used as it is.
+bool InitDriver(std::string& error) {
+    if (std::getenv("SDL_AUDIODRIVER")) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+        error = SDL_GetError();
+        return false;
+    }
+    for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
+        if (std::string(name) == "alsa" && !std::ifstream("/proc/asound/cards").good()) continue;
+        if (std::string(name) == "alsa") {
+            std::ifstream cards("/proc/asound/cards");
+            std::string first;
+            std::getline(cards, first);
+            if (first.find("no soundcards") != std::string::npos) continue;
+        }
+        if (SDL_AudioInit(name) == 0) {
+            SDL_AudioQuit();
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, name);
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+        }
+    }
+    error = "no sound device";
+    return false;
+}
+
+}  // namespace
+
 SdlAudioOut::~SdlAudioOut() {
     if (device) SDL_CloseAudioDevice(device);
 }
 
 bool SdlAudioOut::Open(std::string& error) {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && !InitDriver(error)) return false;
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_F32SYS;

@@ -11,7 +11,7 @@ engine::Selectable* DefaultControl(const engine::Engine& engine) {
     // Per scene, the candidates in order of preference; the first that can be
     // operated and is not covered wins (a prompt's OK over the form behind it).
     static const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
-        {"SampleScene", {"Dice", "PlayAgainButton", "ResumeButton"}},
+        {"SampleScene", {"Dice", "DeclineButton", "PlayAgainButton", "ResumeButton", "OkButton"}},
         {"EnterName", {"OkButton", "ConfirmButton"}},
         {"Tutorial", {"Dice", "NextButton"}},
         {"MainMenu", {"PlayButton"}},

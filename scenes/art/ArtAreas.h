@@ -10,3 +10,4 @@ void AddPanelArt(GameArt& art);      // panels, buttons, strips, fields
 void AddIconArt(GameArt& art);
 void AddTutorialArt(GameArt& art);
 void AddMenuArt(GameArt& art);       // backgrounds, logo, app icon
+void AddServiceArt(GameArt& art);    // house ads, game-services screens

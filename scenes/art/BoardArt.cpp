@@ -81,21 +81,6 @@ void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings) {
             c.Circle(cx, cy, rr);
             c.Fill(Paint::Solid(Color(1, 1, 1, 0.45f)));
             c.Stroke(Paint::Solid(WithAlpha(ring, 0.9f)), std::max(1.5f, unit * 0.045f));
-            // A tiny badge says which: a snake's eye for squares, a rung for primes.
-            float bx = x + unit * 0.16f, by = y + unitY * 0.17f;
-            if (!rightward && !rowEnd) bx = x + unit * 0.84f;
-            c.BeginPath();
-            c.Circle(bx, by, unit * 0.075f);
-            c.Fill(Paint::Solid(ring));
-            if (square) {
-                c.BeginPath();
-                c.Ellipse(bx, by, unit * 0.02f, unit * 0.05f);
-                c.Fill(Paint::Solid(Hex(0xFFF3C4)));
-            } else {
-                c.BeginPath();
-                c.Rect(bx - unit * 0.045f, by - unit * 0.012f, unit * 0.09f, unit * 0.024f);
-                c.Fill(Paint::Solid(Hex(0xFFF3C4)));
-            }
         }
     }
 }

@@ -13,6 +13,7 @@ GameArt::GameArt() {
     AddIconArt(*this);
     AddTutorialArt(*this);
     AddMenuArt(*this);
+    AddServiceArt(*this);
 }
 
 void GameArt::Add(std::string name, Painter painter) { painters[std::move(name)] = std::move(painter); }

@@ -93,7 +93,7 @@ void PaintTiles(VectorCanvas& c) {
                 c.MoveTo(x + cell * 0.25f, y + cellY * 0.7f);
                 c.CurveTo(x + cell * 0.4f, y + cellY * 0.3f, x + cell * 0.6f, y + cellY * 0.8f, x + cell * 0.75f,
                           y + cellY * 0.35f);
-                c.Stroke(Paint::Solid(Hex(0x45B649, 0.3f)), cell * 0.08f);
+                c.Stroke(Paint::Solid(Hex(0x45B649, 0.18f)), cell * 0.07f);
             } else if ((r * 3 + k) % 5 == 2) {
                 c.BeginPath();
                 c.MoveTo(x + cell * 0.38f, y + cellY * 0.2f);
@@ -104,7 +104,7 @@ void PaintTiles(VectorCanvas& c) {
                     c.MoveTo(x + cell * 0.38f, y + cellY * (0.2f + 0.15f * j));
                     c.LineTo(x + cell * 0.62f, y + cellY * (0.2f + 0.15f * j));
                 }
-                c.Stroke(Paint::Solid(Hex(0xC98A4B, 0.3f)), cell * 0.045f);
+                c.Stroke(Paint::Solid(Hex(0xC98A4B, 0.18f)), cell * 0.04f);
             }
         }
 }

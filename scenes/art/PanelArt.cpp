@@ -31,7 +31,6 @@ void PaintPanel(VectorCanvas& c) {
     c.BeginPath();
     c.RoundedRect(m + rim * 2, m + rim * 2, w - 2 * m - 4 * rim, std::min(h * 0.18f, 140.0f), std::max(4.0f, r - 2 * rim));
     c.Fill(Vertical(m + rim * 2, m + rim * 2 + std::min(h * 0.18f, 140.0f), Color(1, 1, 1, 0.8f), Color(1, 1, 1, 0)));
-    Sparkle(c, w - m - rim * 3.5f, m + rim * 3.5f, rim * 1.6f, Hex(0xFFC930, 0.9f));
 }
 
 void PaintButton(VectorCanvas& c, Color base) {
@@ -50,11 +49,11 @@ void PaintRoundButton(VectorCanvas& c) {
     c.Fill(Paint::Solid(Color(0, 0, 0, 0.25f)));
     c.BeginPath();
     c.Circle(cx, cy + r * 0.06f, r);
-    c.Fill(Paint::Solid(Hex(0x0F5A94)));
+    c.Fill(Paint::Solid(Hex(0x2A7AB8)));
     c.BeginPath();
     c.Circle(cx, cy, r);
     c.Fill(Paint::Radial({cx - r * 0.3f, cy - r * 0.4f}, r * 0.1f, {cx, cy}, r,
-                         {{0, Hex(0x8FDBFF)}, {0.6f, Hex(0x3AA8E8)}, {1, Hex(0x1A78C2)}}));
+                         {{0, Hex(0xD4F3FF)}, {0.55f, Hex(0x7FCDF5)}, {1, Hex(0x3A9AD9)}}));
     c.Stroke(Paint::Solid(Color(1, 1, 1, 0.9f)), std::max(2.0f, r * 0.07f));
     c.BeginPath();
     c.Ellipse(cx, cy - r * 0.45f, r * 0.6f, r * 0.3f);
@@ -247,7 +246,16 @@ void PaintLowTickets(VectorCanvas& c) {
     c.BeginPath();
     c.RoundedRect(2, 2, w - 4, h - 4, (h - 4) / 2);
     c.Fill(Vertical(0, h, Hex(0xF0544F), Hex(0xB8282A)));
-    c.Stroke(Paint::Solid(Color(1, 1, 1, 0.9f)), std::max(2.0f, h * 0.05f));
+    c.Stroke(Paint::Solid(Hex(0x7A1518)), std::max(2.0f, h * 0.05f));
+    // A small exclamation mark at the left end.
+    float cx = h * 0.55f;
+    c.BeginPath();
+    c.Circle(cx, h / 2, h * 0.3f);
+    c.Fill(Paint::Solid(Color(1, 1, 1, 0.95f)));
+    c.BeginPath();
+    c.RoundedRect(cx - h * 0.05f, h * 0.3f, h * 0.1f, h * 0.25f, h * 0.05f);
+    c.Circle(cx, h * 0.66f, h * 0.055f);
+    c.Fill(Paint::Solid(Hex(0xB8282A)));
 }
 
 // A cartoon hand, index finger pointing left.

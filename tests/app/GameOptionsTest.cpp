@@ -1,0 +1,75 @@
+#include "app/snakes/GameOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Parse(std::vector<std::string> args, GameOptions& o, std::string& error) {
+    args.insert(args.begin(), "snakes");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return ParseGameOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+
+}  // namespace
+
+TEST(GameOptionsTest, NoArgumentsOpenTheWindowAtTheFirstScene) {
+    GameOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({}, o, error));
+    EXPECT_TRUE(o.screenshot.empty());
+    EXPECT_TRUE(o.scene.empty());
+    EXPECT_FALSE(o.profile.has_value());
+}
+
+TEST(GameOptionsTest, AScreenshotTakesItsSceneTimeScriptSizeAndSeed) {
+    GameOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--screenshot", "a.png", "--scene", "MainMenu", "--after", "2.5", "--script", "s.txt",
+                       "--size", "540x960", "--seed", "42", "--profile", "test_1"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.screenshot, "a.png");
+    EXPECT_EQ(o.scene, "MainMenu");
+    EXPECT_DOUBLE_EQ(o.after, 2.5);
+    EXPECT_EQ(o.script, "s.txt");
+    EXPECT_EQ(o.width, 540);
+    EXPECT_EQ(o.height, 960);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.profile, "test_1");
+}
+
+TEST(GameOptionsTest, MistakesAreRefusedWithAReason) {
+    const struct {
+        std::vector<std::string> args;
+        const char* want;
+    } cases[] = {
+        {{"--screenshot", "a.png"}, "--screenshot needs --scene NAME"},
+        {{"--script", "s.txt"}, "--script needs --screenshot"},
+        {{"--after"}, "--after needs a value"},
+        {{"--after", "-1"}, "--after needs a number of seconds"},
+        {{"--after", "soon"}, "--after needs a number of seconds"},
+        {{"--size", "100"}, "--size needs WIDTHxHEIGHT (16 to 8192 each)"},
+        {{"--size", "99999x10"}, "--size needs WIDTHxHEIGHT (16 to 8192 each)"},
+        {{"--seed", "-3"}, "--seed needs a whole number"},
+        {{"--fullscreen"}, "unknown option '--fullscreen'"},
+    };
+    for (const auto& c : cases) {
+        GameOptions o;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, o, error));
+        EXPECT_EQ(error, c.want);
+    }
+}
+
+TEST(GameOptionsTest, AProfileNameCannotReachOutsideItsFolder) {
+    for (const char* bad : {"../home", "a/b", "", "x y"}) {
+        GameOptions o;
+        std::string error;
+        EXPECT_FALSE(Parse({"--profile", bad}, o, error)) << bad;
+        EXPECT_EQ(error.rfind("--profile: ", 0), 0u) << error;
+    }
+}
