@@ -11,6 +11,8 @@ ServerSettings EmbeddedServer::DefaultSettings() {
     settings.address = "127.0.0.1";
     settings.databasePath.clear();
     settings.quiet = true;
+    // A handful of local players need no more than one socket thread.
+    settings.threads = 1;
     return settings;
 }
 

@@ -9,6 +9,9 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "net/Protocol.h"
@@ -39,33 +42,55 @@ bool IsQuietError(const beast::error_code& ec) {
            ec == asio::error::broken_pipe || ec == asio::error::not_connected;
 }
 
-std::string RemoteOf(const tcp::socket& socket) {
-    beast::error_code ec;
-    auto ep = socket.remote_endpoint(ec);
-    if (ec) return "unknown";
-    return ep.address().to_string() + ":" + std::to_string(ep.port());
-}
-
 std::string AddressOf(const tcp::socket& socket) {
     beast::error_code ec;
     auto ep = socket.remote_endpoint(ec);
     return ec ? "unknown" : ep.address().to_string();
 }
 
+int ThreadCount(int setting) {
+    if (setting > 0) return setting;
+    unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
 }  // namespace
 
-// Handlers capture `this`: the io_context is a member, so no handler
+// Threads: each socket thread runs its own io_context, and a connection
+// lives on one of them for its whole life, so its handlers never run at the
+// same time. The room server is shared: every call into it is made under
+// `core`. Frames for a connection on another thread are queued under the
+// connection's own lock and the thread is woken once for all connections
+// that got something (see Worker::MarkDirty). Lock order: core, then a
+// connection's queue, then a worker's list; never the other way round.
+//
+// Handlers capture `this`: the io_contexts are members, so no handler
 // outlives the Impl.
 class WebSocketServer::Impl {
 public:
+    class HttpSession;
+    class WsSession;
+
+    struct Worker {
+        asio::io_context ioc{1};
+        std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
+        std::thread thread;
+        std::mutex mutex;
+        std::vector<std::shared_ptr<WsSession>> dirty;
+        bool drainPosted = false;
+
+        void MarkDirty(std::shared_ptr<WsSession> session);
+    };
+
     Impl(ServerSettings s, RoomServer::Clock clock, Logger logger)
         : settings(std::move(s)),
           logger(std::move(logger)),
+          workers(static_cast<std::size_t>(ThreadCount(settings.threads))),
           rooms(settings.limits, std::move(clock), MakeRoomLogger()),
           router(settings, rooms.Metrics()),
-          acceptor(ioc),
-          tick(ioc),
-          graceTimer(ioc) {}
+          acceptor(workers[0].ioc),
+          tick(workers[0].ioc),
+          graceTimer(workers[0].ioc) {}
 
     RoomServer::Logger MakeRoomLogger() {
         if (settings.quiet || !logger) return {};
@@ -103,13 +128,19 @@ public:
     }
 
     void Run() {
+        for (auto& w : workers) w.guard.emplace(w.ioc.get_executor());
+        for (std::size_t i = 1; i < workers.size(); ++i) workers[i].thread = std::thread([&w = workers[i]] { w.ioc.run(); });
         DoAccept();
         ScheduleTick();
-        ioc.run();
+        workers[0].ioc.run();
+        for (std::size_t i = 1; i < workers.size(); ++i) {
+            workers[i].ioc.stop();
+            if (workers[i].thread.joinable()) workers[i].thread.join();
+        }
     }
 
     void Stop(std::string cause) {
-        asio::post(ioc, [this, cause] { Shutdown(cause); });
+        asio::post(workers[0].ioc, [this, cause] { Shutdown(cause); });
     }
 
     void Shutdown(const std::string& cause) {
@@ -119,8 +150,12 @@ public:
         beast::error_code ec;
         acceptor.close(ec);
         tick.cancel();
-        rooms.Shutdown(cause);
+        {
+            std::lock_guard<std::mutex> lock(core);
+            rooms.Shutdown(cause);
+        }
         CloseHttpSessions();
+        for (auto& w : workers) w.guard.reset();
         stopDeadline = std::chrono::steady_clock::now() + StopGrace;
         WaitForClosed();
     }
@@ -128,8 +163,13 @@ public:
     // Run() ends when every link has closed, or when the grace time is up
     // (whatever has not closed by then is cut).
     void WaitForClosed() {
-        if ((liveWsSessions == 0 && httpSessions.empty()) || std::chrono::steady_clock::now() >= stopDeadline) {
-            ioc.stop();
+        bool httpIdle;
+        {
+            std::lock_guard<std::mutex> lock(httpMutex);
+            httpIdle = httpSessions.empty();
+        }
+        if ((liveWsSessions == 0 && httpIdle) || std::chrono::steady_clock::now() >= stopDeadline) {
+            for (auto& w : workers) w.ioc.stop();
             return;
         }
         graceTimer.expires_after(std::chrono::milliseconds(10));
@@ -137,22 +177,26 @@ public:
     }
 
     void DoAccept() {
-        acceptor.async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
+        Worker& target = workers[nextWorker++ % workers.size()];
+        acceptor.async_accept(target.ioc, [this, &target](beast::error_code ec, tcp::socket socket) {
             if (ec) {
                 if (!stopping && ec != asio::error::operation_aborted) {
+                    std::lock_guard<std::mutex> lock(core);
                     rooms.Metrics().CountError("accept");
                     // Out of descriptors: wait a moment rather than spin.
                     RetryAcceptLater();
                 }
                 return;
             }
-            StartHttp(std::move(socket));
+            asio::post(target.ioc, [this, &target, s = std::make_shared<tcp::socket>(std::move(socket))]() mutable {
+                StartHttp(target, std::move(*s));
+            });
             DoAccept();
         });
     }
 
     void RetryAcceptLater() {
-        auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(50));
+        auto timer = std::make_shared<asio::steady_timer>(workers[0].ioc, std::chrono::milliseconds(50));
         timer->async_wait([this, timer](beast::error_code) {
             if (!stopping) DoAccept();
         });
@@ -162,27 +206,30 @@ public:
         tick.expires_after(TickPeriod);
         tick.async_wait([this](beast::error_code ec) {
             if (ec || stopping) return;
-            rooms.Tick();
+            {
+                std::lock_guard<std::mutex> lock(core);
+                rooms.Tick();
+            }
             ScheduleTick();
         });
     }
 
-    void StartHttp(tcp::socket socket);
+    void StartHttp(Worker& worker, tcp::socket socket);
     void CloseHttpSessions();
 
-    class HttpSession;
-    class WsSession;
-
-    // Sessions still alive when the io_context goes touch only what is
-    // declared before it.
+    // Settings, logger and counters come first: sessions still alive when
+    // the io_contexts go touch only what is declared before them.
     ServerSettings settings;
     Logger logger;
+    std::mutex httpMutex;
     std::unordered_set<HttpSession*> httpSessions;
-    int liveWsSessions = 0;
+    std::atomic<int> liveWsSessions{0};
     std::atomic<int> port{0};
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
     std::chrono::steady_clock::time_point stopDeadline;
-    asio::io_context ioc{1};
+    std::size_t nextWorker = 0;
+    std::deque<Worker> workers;
+    std::mutex core;
     RoomServer rooms;
     HttpRouter router;
     tcp::acceptor acceptor;
@@ -194,7 +241,9 @@ public:
 // flight at a time; what queues up behind it leaves together.
 class WebSocketServer::Impl::WsSession : public std::enable_shared_from_this<WsSession>, public IFramePeer {
 public:
-    WsSession(Impl& server, tcp::socket&& socket) : server(server), ws(std::move(socket)) { ++server.liveWsSessions; }
+    WsSession(Impl& server, Worker& worker, tcp::socket&& socket) : server(server), worker(worker), ws(std::move(socket)) {
+        ++server.liveWsSessions;
+    }
     ~WsSession() override { --server.liveWsSessions; }
 
     void Start(http::request<http::string_body> request) {
@@ -213,14 +262,17 @@ public:
         ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
     }
 
+    // Called under the server's lock, from any thread.
     void SendFrame(Frame frame) override {
+        std::lock_guard<std::mutex> lock(outMutex);
         if (closing) return;
         queuedBytes += frame->size();
         queue.push_back(std::move(frame));
-        ScheduleFlush();
+        MarkDirtyLocked();
     }
 
     void CloseConnection(std::string_view cause) override {
+        std::lock_guard<std::mutex> lock(outMutex);
         if (closing) return;
         closing = true;
         closeReason = std::string(cause);
@@ -230,56 +282,18 @@ public:
             queue.clear();
             queuedBytes = inFlightBytes;
         }
-        ScheduleFlush();
+        MarkDirtyLocked();
     }
 
-    std::size_t PendingBytes() const override { return queuedBytes; }
-
-private:
-    void OnAccept(beast::error_code ec) {
-        if (ec) return;
-        ConnectionInfo info{remote, "ws"};
-        connectionId = server.rooms.OpenConnection(*this, info);
-        DoRead();
+    std::size_t PendingBytes() const override {
+        std::lock_guard<std::mutex> lock(outMutex);
+        return queuedBytes;
     }
 
-    void DoRead() {
-        ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
-    }
-
-    void OnRead(beast::error_code ec) {
-        if (ec) {
-            if (ec == websocket::error::message_too_big && connectionId)
-                server.rooms.ReceiveOversizedFrame(connectionId, HardFrameLimit + 1);
-            if (connectionId) {
-                std::uint64_t id = connectionId;
-                connectionId = 0;
-                server.rooms.ConnectionClosed(id);
-            }
-            closing = true;
-            if (!IsQuietError(ec) && ec != websocket::error::message_too_big) server.rooms.Metrics().CountError("socket");
-            return;
-        }
-        auto data = buffer.cdata();
-        std::string_view frame(static_cast<const char*>(data.data()), data.size());
-        if (connectionId) server.rooms.ReceiveFrame(connectionId, frame);
-        buffer.consume(buffer.size());
-        // Reading goes on while closing too: that is how the close handshake ends.
-        DoRead();
-    }
-
-    void ScheduleFlush() {
-        if (writing || flushPosted) return;
-        flushPosted = true;
-        // Posted, so every message produced by the current handler leaves
-        // in the same write.
-        asio::post(ws.get_executor(), [self = shared_from_this()] {
-            self->flushPosted = false;
-            self->Flush();
-        });
-    }
-
+    // On the session's thread, for everything queued since the last flush.
     void Flush() {
+        std::unique_lock<std::mutex> lock(outMutex);
+        flushPending = false;
         if (writing) return;
         if (queue.empty()) {
             if (closing && !closeSent) {
@@ -290,89 +304,173 @@ private:
                     reason.code = websocket::close_code::policy_error;
                 else if (closeReason == Protocol::Causes::ServerShutdown)
                     reason.code = websocket::close_code::going_away;
-                ws.async_close(reason, [self = shared_from_this()](beast::error_code) { self->writing = false; });
+                lock.unlock();
+                ws.async_close(reason, [self = shared_from_this()](beast::error_code) {
+                    std::lock_guard<std::mutex> lock(self->outMutex);
+                    self->writing = false;
+                });
             }
             return;
         }
+        std::size_t count = 0;
         if (queue.size() == 1 || queue.front()->size() >= MaxBatchBytes) {
             current = queue.front();
             queue.pop_front();
-            batchedCount = 1;
+            count = 1;
         } else {
             auto batch = std::make_shared<std::string>();
             batch->reserve(std::min(queuedBytes + queue.size() + 2, MaxBatchBytes + 2));
             batch->push_back('[');
-            batchedCount = 0;
-            while (!queue.empty() && batchedCount < Protocol::MaxBatch &&
-                   (batchedCount == 0 || batch->size() + queue.front()->size() + 1 <= MaxBatchBytes)) {
-                if (batchedCount > 0) batch->push_back(',');
+            while (!queue.empty() && count < Protocol::MaxBatch &&
+                   (count == 0 || batch->size() + queue.front()->size() + 1 <= MaxBatchBytes)) {
+                if (count > 0) batch->push_back(',');
                 batch->append(*queue.front());
                 queue.pop_front();
-                ++batchedCount;
+                ++count;
             }
             batch->push_back(']');
             current = std::move(batch);
         }
+        // Brackets and commas of a batch are not in the count of queued bytes.
+        inFlightBytes = count > 1 ? current->size() - count - 1 : current->size();
         writing = true;
-        inFlightBytes = 0;
+        lock.unlock();
         ws.text(true);
         ws.async_write(asio::buffer(*current), [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
             self->OnWrite(ec, bytes);
         });
     }
 
+private:
+    void MarkDirtyLocked() {
+        if (flushPending) return;
+        flushPending = true;
+        worker.MarkDirty(shared_from_this());
+    }
+
+    void OnAccept(beast::error_code ec) {
+        if (ec) return;
+        ConnectionInfo info{remote, "ws"};
+        {
+            std::lock_guard<std::mutex> lock(server.core);
+            connectionId = server.rooms.OpenConnection(*this, info);
+        }
+        DoRead();
+    }
+
+    void DoRead() {
+        ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec) {
+            std::uint64_t id = connectionId.exchange(0);
+            if (id) {
+                std::lock_guard<std::mutex> lock(server.core);
+                if (ec == websocket::error::message_too_big) server.rooms.ReceiveOversizedFrame(id, HardFrameLimit + 1);
+                server.rooms.ConnectionClosed(id);
+                if (!IsQuietError(ec) && ec != websocket::error::message_too_big) server.rooms.Metrics().CountError("socket");
+            }
+            return;
+        }
+        auto data = buffer.cdata();
+        std::string_view frame(static_cast<const char*>(data.data()), data.size());
+        if (std::uint64_t id = connectionId) {
+            // Decoding needs no lock; only handing the result over does.
+            ClientMessageDecoder::Result decoded = server.rooms.Decoder().Decode(frame);
+            std::lock_guard<std::mutex> lock(server.core);
+            server.rooms.ReceiveDecoded(id, std::move(decoded), frame.size());
+        }
+        buffer.consume(buffer.size());
+        // Reading goes on while closing too: that is how the close handshake ends.
+        DoRead();
+    }
+
     void OnWrite(beast::error_code ec, std::size_t bytes) {
-        writing = false;
         ServerMetrics& metrics = server.rooms.Metrics();
         ++metrics.writesOut;
         metrics.bytesOut += bytes;
-        // Brackets and commas of a batch are not in the count of queued bytes.
-        std::size_t payload = batchedCount > 1 ? current->size() - batchedCount - 1 : current->size();
-        queuedBytes = queuedBytes > payload ? queuedBytes - payload : 0;
-        current.reset();
-        if (ec) {
-            queue.clear();
-            queuedBytes = 0;
-            return;
+        {
+            std::lock_guard<std::mutex> lock(outMutex);
+            writing = false;
+            queuedBytes = queuedBytes > inFlightBytes ? queuedBytes - inFlightBytes : 0;
+            inFlightBytes = 0;
+            current.reset();
+            if (ec) {
+                queue.clear();
+                queuedBytes = 0;
+                return;
+            }
         }
         Flush();
     }
 
     Impl& server;
+    Worker& worker;
     websocket::stream<beast::tcp_stream> ws;
     beast::flat_buffer buffer;
     std::string remote;
-    std::uint64_t connectionId = 0;
+    std::atomic<std::uint64_t> connectionId{0};
+
+    mutable std::mutex outMutex;  // guards everything below
     std::deque<Frame> queue;
     std::shared_ptr<const std::string> current;
-    std::size_t batchedCount = 0;
     std::size_t queuedBytes = 0;
     std::size_t inFlightBytes = 0;
     bool writing = false;
-    bool flushPosted = false;
+    bool flushPending = false;
     bool closing = false;
     bool closeSent = false;
     std::string closeReason;
 };
 
+void WebSocketServer::Impl::Worker::MarkDirty(std::shared_ptr<WsSession> session) {
+    std::lock_guard<std::mutex> lock(mutex);
+    dirty.push_back(std::move(session));
+    if (drainPosted) return;
+    drainPosted = true;
+    // Posted, so every frame produced by the current handler (and by other
+    // threads meanwhile) leaves in the same write.
+    asio::post(ioc, [this] {
+        std::vector<std::shared_ptr<WsSession>> sessions;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sessions.swap(dirty);
+            drainPosted = false;
+        }
+        for (auto& s : sessions) s->Flush();
+    });
+}
+
 // A plain HTTP connection; it becomes a WsSession when the client asks for
 // the WebSocket upgrade.
 class WebSocketServer::Impl::HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(Impl& server, tcp::socket&& socket) : server(server), stream(std::move(socket)) {}
-    ~HttpSession() { server.httpSessions.erase(this); }
+    HttpSession(Impl& server, Worker& worker, tcp::socket&& socket) : server(server), worker(worker), stream(std::move(socket)) {}
+    ~HttpSession() {
+        std::lock_guard<std::mutex> lock(server.httpMutex);
+        server.httpSessions.erase(this);
+    }
 
     void Start() {
-        server.httpSessions.insert(this);
+        {
+            std::lock_guard<std::mutex> lock(server.httpMutex);
+            server.httpSessions.insert(this);
+        }
         DoRead();
     }
+    // From the thread that stops the server: the closing runs on the session's own.
+    void CloseSoon() {
+        asio::post(stream.get_executor(), [self = shared_from_this()] { self->Close(); });
+    }
+
+private:
     void Close() {
         beast::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream.close();
     }
 
-private:
     void DoRead() {
         parser.emplace();
         parser->header_limit(8 * 1024);
@@ -392,7 +490,10 @@ private:
             return Respond(std::move(r), false, 11);
         }
         if (ec) {
-            if (!IsQuietError(ec)) server.rooms.Metrics().CountError("http");
+            if (!IsQuietError(ec)) {
+                std::lock_guard<std::mutex> lock(server.core);
+                server.rooms.Metrics().CountError("http");
+            }
             return Close();
         }
         http::request<http::string_body> request = parser->release();
@@ -400,7 +501,10 @@ private:
             std::string origin(request[http::field::origin]);
             std::string host(request[http::field::host]);
             if (!HttpRouter::OriginAllowed(origin, host, server.settings.allowOrigins)) {
-                server.rooms.Metrics().CountError("originRefused");
+                {
+                    std::lock_guard<std::mutex> lock(server.core);
+                    server.rooms.Metrics().CountError("originRefused");
+                }
                 server.Log("refused a WebSocket from origin " + origin);
                 HttpResponse r;
                 r.status = 403;
@@ -408,7 +512,7 @@ private:
                 return Respond(std::move(r), false, request.version());
             }
             if (server.stopping) return Close();
-            std::make_shared<WsSession>(server, stream.release_socket())->Start(std::move(request));
+            std::make_shared<WsSession>(server, worker, stream.release_socket())->Start(std::move(request));
             return;
         }
         HttpRequest plain;
@@ -421,7 +525,13 @@ private:
         }
         plain.body = std::move(request.body());
         plain.remoteAddress = AddressOf(stream.socket());
-        Respond(server.router.Handle(plain), request.keep_alive(), request.version(), plain.method == "HEAD");
+        HttpResponse response;
+        {
+            // Requests are rare; under the lock they read the counters safely.
+            std::lock_guard<std::mutex> lock(server.core);
+            response = server.router.Handle(plain);
+        }
+        Respond(std::move(response), request.keep_alive(), request.version(), plain.method == "HEAD");
     }
 
     void Respond(HttpResponse r, bool keepAlive, unsigned version, bool head = false) {
@@ -442,18 +552,26 @@ private:
     }
 
     Impl& server;
+    Worker& worker;
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
 };
 
-void WebSocketServer::Impl::StartHttp(tcp::socket socket) {
-    std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+void WebSocketServer::Impl::StartHttp(Worker& worker, tcp::socket socket) {
+    std::make_shared<HttpSession>(*this, worker, std::move(socket))->Start();
 }
 
 void WebSocketServer::Impl::CloseHttpSessions() {
-    std::vector<HttpSession*> open(httpSessions.begin(), httpSessions.end());
-    for (HttpSession* s : open) s->Close();
+    std::vector<std::shared_ptr<HttpSession>> open;
+    {
+        std::lock_guard<std::mutex> lock(httpMutex);
+        for (HttpSession* s : httpSessions) {
+            // A session already being destroyed has no owner left to lock.
+            if (auto alive = s->weak_from_this().lock()) open.push_back(std::move(alive));
+        }
+    }
+    for (auto& s : open) s->CloseSoon();
 }
 
 WebSocketServer::WebSocketServer(ServerSettings settings, RoomServer::Clock clock, Logger logger)
@@ -470,7 +588,10 @@ void WebSocketServer::Run() { impl->Run(); }
 void WebSocketServer::Stop(std::string_view cause) { impl->Stop(std::string(cause)); }
 
 void WebSocketServer::Post(std::function<void(RoomServer&)> work) {
-    asio::post(impl->ioc, [impl = impl.get(), work = std::move(work)] { work(impl->rooms); });
+    asio::post(impl->workers[0].ioc, [impl = impl.get(), work = std::move(work)] {
+        std::lock_guard<std::mutex> lock(impl->core);
+        work(impl->rooms);
+    });
 }
 
 }  // namespace net

@@ -123,12 +123,16 @@ void RoomServer::ReceiveOversizedFrame(std::uint64_t connectionId, std::size_t s
 }
 
 void RoomServer::ReceiveFrame(std::uint64_t connectionId, std::string_view frame) {
+    ReceiveDecoded(connectionId, decoder.Decode(frame), frame.size());
+}
+
+void RoomServer::ReceiveDecoded(std::uint64_t connectionId, ClientMessageDecoder::Result result, std::size_t frameBytes) {
     Connection* c = Find(connectionId);
     if (!c) return;
     ++metrics.framesIn;
-    metrics.bytesIn += frame.size();
+    metrics.bytesIn += frameBytes;
     std::int64_t now = Now();
-    // The parser is protected by the bucket too: one token per frame up front.
+    // One token per frame, and one more for every further message of a batch.
     if (!c->bucket.TryTake(1, now)) {
         DropForRate(*c, 1, now);
         ProcessClosing();
@@ -136,7 +140,6 @@ void RoomServer::ReceiveFrame(std::uint64_t connectionId, std::string_view frame
     }
     if (c->floodDrops > 0 && c->bucket.IsFull(now)) c->floodDrops = 0;
 
-    ClientMessageDecoder::Result result = decoder.Decode(frame);
     for (const auto& failure : result.failures) {
         Refuse(*c, failure.code, failure.message, failure.op);
         if (!Find(connectionId)) break;

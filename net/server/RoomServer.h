@@ -41,6 +41,11 @@ public:
     void ReceiveFrame(std::uint64_t connectionId, std::string_view frame) override;
     void ReceiveOversizedFrame(std::uint64_t connectionId, std::size_t size) override;
     void ConnectionClosed(std::uint64_t connectionId) override;
+    // ReceiveFrame in two halves: decoding needs no state of the server, so
+    // a transport with several threads decodes on its own thread and hands
+    // over the result (with the frame's size) under its lock.
+    const ClientMessageDecoder& Decoder() const { return decoder; }
+    void ReceiveDecoded(std::uint64_t connectionId, ClientMessageDecoder::Result result, std::size_t frameBytes);
 
     // Runs the timers: handshake timeouts, members whose time-to-live ran
     // out, empty rooms. Call a few times a second.

@@ -30,8 +30,8 @@ std::string ServerMetrics::ToText() const {
         << "snakes_bytes_in_total " << bytesIn << "\n"
         << "snakes_messages_in_total " << messagesIn << "\n"
         << "snakes_messages_out_total " << messagesOut << "\n"
-        << "snakes_writes_out_total " << writesOut << "\n"
-        << "snakes_bytes_out_total " << bytesOut << "\n"
+        << "snakes_writes_out_total " << writesOut.load() << "\n"
+        << "snakes_bytes_out_total " << bytesOut.load() << "\n"
         << "snakes_http_requests_total " << httpRequests << "\n"
         << "snakes_analytics_events_stored_total " << analyticsEventsStored << "\n";
     for (const auto& [code, count] : errors) out << "snakes_errors_total{code=\"" << code << "\"} " << count << "\n";

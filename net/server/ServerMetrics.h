@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -6,8 +7,8 @@
 
 namespace net {
 
-// Counters of the service, read by the metrics page. Written and read on the
-// service's thread only.
+// Counters of the service, read by the metrics page. Written and read
+// under the service's lock, except the two atomic ones.
 struct ServerMetrics {
     std::uint64_t connectionsOpened = 0;
     std::uint64_t connectionsClosed = 0;
@@ -21,8 +22,9 @@ struct ServerMetrics {
     std::uint64_t bytesIn = 0;
     std::uint64_t messagesIn = 0;
     std::uint64_t messagesOut = 0;  // one per receiver
-    std::uint64_t writesOut = 0;  // socket writes (several messages may share one)
-    std::uint64_t bytesOut = 0;
+    // Counted by the socket threads themselves, hence atomic.
+    std::atomic<std::uint64_t> writesOut{0};  // socket writes (several messages may share one)
+    std::atomic<std::uint64_t> bytesOut{0};
     std::uint64_t httpRequests = 0;
     std::uint64_t analyticsEventsStored = 0;
     std::map<std::string, std::uint64_t, std::less<>> errors;  // by code
