@@ -37,6 +37,11 @@ public:
     virtual void OnDestroy() {}
 
     bool IsEnabled() const { return enabled; }
+    // A component with nothing to do for a while (an animation at rest) can
+    // step out of the per-frame Update until it has work again; the engine
+    // then passes it at almost no cost.
+    void SetWantsUpdate(bool wants) { wantsUpdate = wants; }
+    bool WantsUpdate() const { return wantsUpdate; }
     void SetEnabled(bool value);
     // Enabled and on an object that is active in the hierarchy.
     bool IsActiveAndEnabled() const;
@@ -61,6 +66,7 @@ private:
     friend class Engine;
     friend class GameObject;
     bool enabled = true;
+    bool wantsUpdate = true;
     bool awoken = false;
     bool started = false;
     bool enabledNotified = false;

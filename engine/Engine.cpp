@@ -225,13 +225,14 @@ void Engine::DestroyNow(GameObject& object) {
 // --- components ------------------------------------------------------------
 
 void Engine::OnComponentAdded(Component& c, bool updates, bool lateUpdates) {
-    if (missingSlots > 0) {
-        for (auto& entry : instanceCache) {
-            CachedSlot& slot = entry.second;
-            if (slot.missing && slot.isA(&c)) {
-                slot.missing = false;
-                --missingSlots;
-            }
+    for (size_t i = 0; i < missingSlots.size();) {
+        CachedSlot& slot = instanceCache[missingSlots[i]];
+        if (slot.isA(&c)) {
+            slot.missing = false;
+            missingSlots[i] = missingSlots.back();
+            missingSlots.pop_back();
+        } else {
+            ++i;
         }
     }
     if (updates) updateList.push_back(&c);
@@ -312,7 +313,7 @@ void Engine::RunUpdates() {
     for (size_t i = 0; i < count; ++i) {
         Component* c = updateList[i];
         // An object on its way out no longer acts, though it exists until the frame ends.
-        if (!c || !c->started || !c->enabled || c->gameObject->IsDestroyRequested() ||
+        if (!c || !c->wantsUpdate || !c->started || !c->enabled || c->gameObject->IsDestroyRequested() ||
             !c->gameObject->ActiveInHierarchy())
             continue;
         c->Update(dt);

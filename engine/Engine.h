@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -188,8 +189,14 @@ private:
         bool missing = false;
         bool (*isA)(const Component*) = nullptr;
     };
-    std::unordered_map<const std::type_info*, CachedSlot> instanceCache;
-    int missingSlots = 0;
+    std::vector<CachedSlot> instanceCache;  // indexed by SlotOf<T>()
+    std::vector<size_t> missingSlots;
+    template <class T>
+    static size_t SlotOf() {
+        static const size_t slot = nextInstanceSlot++;
+        return slot;
+    }
+    static inline std::atomic<size_t> nextInstanceSlot{0};
 
     std::unordered_map<std::string, Template> templates;
     std::unordered_map<std::string, SceneBuilder> scenes;
@@ -211,7 +218,7 @@ void Engine::CollectOfType(GameObject& o, bool includeInactive, std::vector<T*>&
     if (o.IsDestroyRequested()) return;
     if (!includeInactive && !o.ActiveSelf()) return;
     for (auto& c : o.Components())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (T* t = As<T>(c.get())) out.push_back(t);
     for (auto& child : o.Children()) CollectOfType(*child, includeInactive, out);
 }
 
@@ -227,7 +234,7 @@ T* Engine::FirstOfType(GameObject& o, bool includeInactive) const {
     if (o.IsDestroyRequested()) return nullptr;
     if (!includeInactive && !o.ActiveSelf()) return nullptr;
     for (auto& c : o.Components())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (T* t = As<T>(c.get())) return t;
     for (auto& child : o.Children())
         if (T* t = FirstOfType<T>(*child, includeInactive)) return t;
     return nullptr;
@@ -243,7 +250,9 @@ T* Engine::FindObjectOfType(bool includeInactive) const {
 
 template <class T>
 T* Engine::CachedInstance() {
-    CachedSlot& slot = instanceCache[&typeid(T)];
+    const size_t index = SlotOf<T>();
+    if (index >= instanceCache.size()) instanceCache.resize(index + 1);
+    CachedSlot& slot = instanceCache[index];
     if (Component* c = slot.instance.Get()) {
         if (!c->gameObject->IsDestroyRequested()) return static_cast<T*>(c);
     }
@@ -252,8 +261,8 @@ T* Engine::CachedInstance() {
     slot.instance = Ref<Component>(found);
     if (!found) {
         slot.missing = true;
-        slot.isA = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
-        ++missingSlots;
+        slot.isA = [](const Component* c) { return IsA<T>(c); };
+        missingSlots.push_back(index);
     }
     return found;
 }

@@ -59,6 +59,7 @@ bool AnimationState::SetAnimation(int track, std::string_view animation, bool lo
     entry.time = 0;
     entry.completed = false;
     history.push_back({entry.animation, loop, clock ? *clock : now});
+    if (owner) owner->SetWantsUpdate(true);
     if (history.size() > HistoryLimit) history.erase(history.begin(), history.begin() + HistoryLimit / 2);
     return true;
 }
@@ -130,12 +131,17 @@ void SkeletonAnimation::SetSkeleton(std::shared_ptr<const SkeletonData> skeleton
     }
     state = std::make_unique<AnimationState>(data);
     state->SetClock(&GetTime().time);
+    state->owner = this;
     ComputePose();
 }
 
 void SkeletonAnimation::Update(float deltaTime) {
-    // A character at rest (most of the board, most of the time) costs nothing per frame.
-    if (!state || !state->IsAnimating()) return;
+    // A character at rest (most of the board, most of the time) steps out of
+    // the frame until an animation is set on it again.
+    if (!state || !state->IsAnimating()) {
+        SetWantsUpdate(false);
+        return;
+    }
     state->Update(deltaTime, GetTime().time);
     poseDirty = true;
 }

@@ -107,6 +107,8 @@ public:
     const SkeletonData& Data() const { return *data; }
 
 private:
+    // Told when an animation is set, so that it moves again.
+    class SkeletonAnimation* owner = nullptr;
     std::shared_ptr<const SkeletonData> data;
     std::vector<TrackEntry> tracks;
     std::vector<std::pair<int, CompleteListener>> listeners;
