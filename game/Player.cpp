@@ -7,6 +7,7 @@
 #include "engine/Preferences.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Text.h"
+#include "economy/TicketScatterer.h"
 #include "game/DiceController.h"
 #include "game/GameManager.h"
 #include "game/MatchFeedback.h"
@@ -86,6 +87,10 @@ void Player::MoveToNextBlock() {
 
 void Player::EndOfWalk() {
     GameManager* gm = GameManager::Instance();
+    // Tickets lying where a walk ends go to the people playing on this device,
+    // never to bots. Online, which token is this device's own is not known
+    // here yet, so online tokens collect nothing.
+    if (!isBot && !gm->isMultiplayer) TicketScatterer::CollectAt(GetEngine(), currentPosition);
     gm->CanRollAgain();
     snakeOrLadderOrNone = CheckIfSnakeOrLadder();
     if (snakeOrLadderOrNone == 0) {

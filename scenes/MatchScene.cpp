@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "economy/EconomyContent.h"
 #include "effects/EffectsContent.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -135,6 +136,9 @@ void BuildMatchScene(engine::Engine& e, const Board& board) {
     BuildModeTargets(e, *gm);
     BuildCharacters(e, *gm, board);
     BuildTokens(e, *gm);
+    // The scatterer finds the squares by name, so it comes after the board.
+    economy::BuildTicketsHolder(e, hud.canvas);
+    economy::BuildTicketScatterer(e, economy::DefaultTicketCount);
 
     GameObject* multiplayer = e.CreateObject("MultiplayerManager");
     multiplayer->SetActive(false);
