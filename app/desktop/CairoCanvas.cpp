@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <string>
 
 using engine::render::Font;
@@ -65,6 +66,12 @@ void CairoCanvas::Rotate(float radians) { cairo_rotate(cr, radians); }
 void CairoCanvas::Scale(float sx, float sy) {
     if (sx == 0 || sy == 0) return;  // a singular matrix puts Cairo in an error state for good
     cairo_scale(cr, sx, sy);
+}
+void CairoCanvas::Concat(float a, float b, float c, float d, float tx, float ty) {
+    if (std::abs(a * d - b * c) < 1e-12f) return;  // singular: see Scale
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, a, b, c, d, tx, ty);
+    cairo_transform(cr, &m);
 }
 void CairoCanvas::BeginPath() { cairo_new_path(cr); }
 void CairoCanvas::MoveTo(float x, float y) { cairo_move_to(cr, x, y); }

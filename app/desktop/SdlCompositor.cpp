@@ -43,6 +43,16 @@ void Unpremultiply(const uint8_t* src, int srcStride, uint32_t* dst, int w, int 
 
 uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
+// Multiplies straight colour and alpha, as a draw-time tint would.
+void Tint(std::vector<uint32_t>& pixels, engine::Color tint) {
+    uint32_t r = Channel(tint.r), g = Channel(tint.g), b = Channel(tint.b), a = Channel(tint.a);
+    for (uint32_t& p : pixels) {
+        uint32_t pa = (p >> 24) * a / 255, pr = ((p >> 16) & 0xFF) * r / 255;
+        uint32_t pg = ((p >> 8) & 0xFF) * g / 255, pb = (p & 0xFF) * b / 255;
+        p = pa << 24 | pr << 16 | pg << 8 | pb;
+    }
+}
+
 }  // namespace
 
 SdlCompositor::SdlCompositor(SDL_Renderer* r, int w, int h) : renderer(r), width(w), height(h) {
@@ -58,7 +68,8 @@ SdlCompositor::~SdlCompositor() {
 
 engine::render::VectorCanvas& SdlCompositor::MeasuringCanvas() { return *measure; }
 
-ImageId SdlCompositor::CreateImage(int w, int h, const std::function<void(engine::render::VectorCanvas&)>& draw) {
+ImageId SdlCompositor::CreateImage(int w, int h, const std::function<void(engine::render::VectorCanvas&)>& draw,
+                                   engine::Color tint) {
     if (w < 1 || h < 1) return 0;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -73,6 +84,13 @@ ImageId SdlCompositor::CreateImage(int w, int h, const std::function<void(engine
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), pixels.data(), w, h);
     cairo_surface_destroy(surface);
+    if (!(tint == engine::Color::White())) Tint(pixels, tint);
+    bool opaque = true;
+    for (uint32_t p : pixels)
+        if ((p >> 24) != 0xFF) {
+            opaque = false;
+            break;
+        }
 
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!texture) return 0;
@@ -80,7 +98,7 @@ ImageId SdlCompositor::CreateImage(int w, int h, const std::function<void(engine
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ImageId id = next++;
-    images[id] = {texture, w, h};
+    images[id] = {texture, w, h, opaque};
     return id;
 }
 
@@ -89,6 +107,11 @@ void SdlCompositor::DestroyImage(ImageId image) {
     if (it == images.end()) return;
     SDL_DestroyTexture(it->second.texture);
     images.erase(it);
+}
+
+bool SdlCompositor::IsOpaque(ImageId image) const {
+    auto it = images.find(image);
+    return it != images.end() && it->second.opaque;
 }
 
 void SdlCompositor::SetClip(const PixelRect& c) {
@@ -121,10 +144,6 @@ void SdlCompositor::Draw(const DrawCommand& c) {
     SDL_SetTextureColorMod(t.texture, Channel(c.tint.r), Channel(c.tint.g), Channel(c.tint.b));
     SDL_SetTextureAlphaMod(t.texture, Channel(c.tint.a));
 
-    if (c.radialFill < 1) {
-        DrawTriangles(t, c);
-        return;
-    }
     float u0 = c.region.u0 * t.width, v0 = c.region.v0 * t.height;
     float u1 = c.region.u1 * t.width, v1 = c.region.v1 * t.height;
     SDL_Rect src{static_cast<int>(std::lround(u0)), static_cast<int>(std::lround(v0)),
@@ -132,6 +151,14 @@ void SdlCompositor::Draw(const DrawCommand& c) {
     if (src.w <= 0 || src.h <= 0) return;
 
     bool axisAligned = std::fabs(m.b) < Epsilon && std::fabs(m.c) < Epsilon && m.a > 0 && m.d > 0;
+    // An opaque picture placed upright needs no blending: a plain copy is
+    // several times faster, which matters for full-screen backgrounds.
+    bool plain = axisAligned && t.opaque && c.tint.a >= 1 && c.radialFill >= 1;
+    SDL_SetTextureBlendMode(t.texture, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (c.radialFill < 1) {
+        DrawTriangles(t, c);
+        return;
+    }
     if (axisAligned) {
         float x = m.a * src.x + m.tx, y = m.d * src.y + m.ty;
         float w = m.a * src.w, h = m.d * src.h;

@@ -28,8 +28,10 @@ public:
     SdlCompositor& operator=(const SdlCompositor&) = delete;
 
     engine::render::ImageId CreateImage(int width, int height,
-                                        const std::function<void(engine::render::VectorCanvas&)>& draw) override;
+                                        const std::function<void(engine::render::VectorCanvas&)>& draw,
+                                        engine::Color tint = engine::Color::White()) override;
     void DestroyImage(engine::render::ImageId image) override;
+    bool IsOpaque(engine::render::ImageId image) const override;
     engine::render::VectorCanvas& MeasuringCanvas() override;
     int TargetWidth() const override { return width; }
     int TargetHeight() const override { return height; }
@@ -44,6 +46,7 @@ private:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        bool opaque = false;
     };
     void DrawTriangles(const Texture& t, const engine::render::DrawCommand& c);
 

@@ -40,10 +40,16 @@ class Compositor {
 public:
     virtual ~Compositor() = default;
 
-    // Draws art into a new image of width x height pixels (both at least 1).
-    // Returns 0 when the image cannot be made.
-    virtual ImageId CreateImage(int width, int height, const std::function<void(VectorCanvas&)>& draw) = 0;
+    // Draws art into a new image of width x height pixels (both at least 1),
+    // its colours and alpha multiplied by tint: a tinted copy composites
+    // faster than a tint applied at every draw. Returns 0 when the image
+    // cannot be made.
+    virtual ImageId CreateImage(int width, int height, const std::function<void(VectorCanvas&)>& draw,
+                                Color tint = Color::White()) = 0;
     virtual void DestroyImage(ImageId image) = 0;
+    // True when every pixel of the image is fully opaque; whatever such an
+    // image covers need not be drawn.
+    virtual bool IsOpaque(ImageId image) const { return false; }
     // A canvas for measuring text before an image is made for it; what is
     // drawn on it shows nowhere.
     virtual VectorCanvas& MeasuringCanvas() = 0;

@@ -33,6 +33,7 @@ void RecordingCanvas::Restore() {
 void RecordingCanvas::Translate(float, float) { calls.push_back("translate"); }
 void RecordingCanvas::Rotate(float) { calls.push_back("rotate"); }
 void RecordingCanvas::Scale(float, float) { calls.push_back("scale"); }
+void RecordingCanvas::Concat(float, float, float, float, float, float) { calls.push_back("concat"); }
 void RecordingCanvas::BeginPath() { calls.push_back("begin"); }
 void RecordingCanvas::MoveTo(float, float) { calls.push_back("move"); }
 void RecordingCanvas::LineTo(float, float) { calls.push_back("line"); }

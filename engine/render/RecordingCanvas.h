@@ -20,6 +20,7 @@ public:
     void Translate(float x, float y) override;
     void Rotate(float radians) override;
     void Scale(float sx, float sy) override;
+    void Concat(float a, float b, float c, float d, float tx, float ty) override;
     void BeginPath() override;
     void MoveTo(float x, float y) override;
     void LineTo(float x, float y) override;

@@ -2,7 +2,7 @@
 
 namespace engine::render {
 
-ImageId RecordingCompositor::CreateImage(int w, int h, const std::function<void(VectorCanvas&)>& draw) {
+ImageId RecordingCompositor::CreateImage(int w, int h, const std::function<void(VectorCanvas&)>& draw, Color tint) {
     if (w < 1 || h < 1) return 0;
     RecordingCanvas canvas(w, h);
     if (draw) draw(canvas);
@@ -11,6 +11,7 @@ ImageId RecordingCompositor::CreateImage(int w, int h, const std::function<void(
     info.height = h;
     info.texts = canvas.Texts();
     info.calls = static_cast<int>(canvas.Calls().size());
+    info.tint = tint;
     ImageId id = next++;
     images[id] = std::move(info);
     ++created;

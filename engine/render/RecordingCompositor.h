@@ -18,6 +18,7 @@ public:
         int width = 0, height = 0;
         std::vector<std::string> texts;  // what the art wrote into it
         int calls = 0;
+        Color tint = Color::White();
     };
     struct Placed {
         DrawCommand command;
@@ -26,8 +27,12 @@ public:
 
     RecordingCompositor(int width, int height) : width(width), height(height), measuring(1, 1) {}
 
-    ImageId CreateImage(int width, int height, const std::function<void(VectorCanvas&)>& draw) override;
+    ImageId CreateImage(int width, int height, const std::function<void(VectorCanvas&)>& draw,
+                        Color tint = Color::White()) override;
     void DestroyImage(ImageId image) override;
+    bool IsOpaque(ImageId image) const override { return opaque && images.count(image); }
+    // Lets tests treat every image as opaque.
+    void SetAllOpaque(bool value) { opaque = value; }
     VectorCanvas& MeasuringCanvas() override { return measuring; }
     int TargetWidth() const override { return width; }
     int TargetHeight() const override { return height; }
@@ -55,6 +60,7 @@ private:
     ImageId next = 1;
     int created = 0;
     int clears = 0;
+    bool opaque = false;
 };
 
 }  // namespace engine::render

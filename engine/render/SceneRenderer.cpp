@@ -17,6 +17,7 @@
 #include "engine/TextMesh.h"
 #include "engine/render/ArtSource.h"
 #include "engine/render/BuiltInArt.h"
+#include "engine/render/FramedCanvas.h"
 #include "engine/render/TextLayout.h"
 #include "engine/render/VectorCanvas.h"
 
@@ -69,6 +70,30 @@ PixelRect BoundsOf(const DrawCommand& c, int width, int height) {
 
 float AxisScale(float a, float b) { return std::sqrt(a * a + b * b); }
 
+// The pixels an upright, untinted, whole draw of an opaque image paints
+// completely; empty for anything else.
+PixelRect CoverOf(const DrawCommand& c, const CachedImage& image, const Compositor& compositor) {
+    const Affine& m = c.transform;
+    if (c.tint.a < 1 || c.radialFill < 1 || std::fabs(m.b) > 1e-5f || std::fabs(m.c) > 1e-5f || m.a <= 0 || m.d <= 0)
+        return {};
+    if (!compositor.IsOpaque(c.image)) return {};
+    float x0 = m.tx + m.a * c.region.u0 * image.width, x1 = m.tx + m.a * c.region.u1 * image.width;
+    float y0 = m.ty + m.d * c.region.v0 * image.height, y1 = m.ty + m.d * c.region.v1 * image.height;
+    // A same-size copy lands on whole pixels; a scaled one may smooth its
+    // edges, so it counts a pixel inward.
+    bool copy = std::fabs(m.a - 1) < 1e-4f && std::fabs(m.d - 1) < 1e-4f;
+    int inset = copy ? 0 : 1;
+    if (copy) {
+        x0 = std::round(x0);
+        x1 = std::round(x1);
+        y0 = std::round(y0);
+        y1 = std::round(y1);
+    }
+    int l = static_cast<int>(std::ceil(x0)) + inset, t = static_cast<int>(std::ceil(y0)) + inset;
+    int r = static_cast<int>(std::floor(x1)) - inset, b = static_cast<int>(std::floor(y1)) - inset;
+    return r > l && b > t ? PixelRect{l, t, r - l, b - t} : PixelRect{};
+}
+
 int PixelSize(float v) { return std::clamp(static_cast<int>(std::lround(v)), 1, MaxImageSide); }
 
 // Maps an image of width x height pixels (y down) onto a local rectangle (y up).
@@ -95,6 +120,26 @@ Color Multiply(Color c, float alpha, bool dimmed) {
 }
 
 float Luminance(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+// Frames a placement or tint must stay the same before it is drawn into a
+// picture of its own: a fifth of a second, so a fade or a swing in progress
+// makes no images, and whatever comes to rest soon composites at full speed.
+constexpr uint64_t SettleFrames = 12;
+
+int Byte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+Color Quantized(Color c) { return {Byte(c.r) / 255.0f, Byte(c.g) / 255.0f, Byte(c.b) / 255.0f, Byte(c.a) / 255.0f}; }
+bool IsWhite(Color c) { return Byte(c.r) == 255 && Byte(c.g) == 255 && Byte(c.b) == 255 && Byte(c.a) == 255; }
+
+void AppendTint(std::string& key, Color tint) {
+    if (IsWhite(tint)) return;
+    static const char* digits = "0123456789abcdef";
+    key.push_back('#');
+    for (float v : {tint.r, tint.g, tint.b, tint.a}) {
+        int b = Byte(v);
+        key.push_back(digits[b >> 4]);
+        key.push_back(digits[b & 15]);
+    }
+}
 
 }  // namespace
 
@@ -145,6 +190,9 @@ void SceneRenderer::Build(const Engine& engine) {
     BuildWorld(engine);
     BuildUi(engine);
     if (frame % 30 == 0) cache.Trim(frame, MaxCachedPixels);
+    if (frame % 300 == 0)
+        for (auto it = placements.begin(); it != placements.end();)
+            it = it->second.lastSeen + 300 < frame ? placements.erase(it) : std::next(it);
 }
 
 const std::vector<PixelRect>& SceneRenderer::Composite() {
@@ -162,13 +210,53 @@ const std::vector<PixelRect>& SceneRenderer::Composite() {
     for (const PixelRect& r : rects) {
         stats.damagedPixels += static_cast<int64_t>(r.w) * r.h;
         compositor.SetClip(r);
-        compositor.Clear(background);
-        for (const Item& item : items)
-            if (item.bounds.Intersects(r)) compositor.Draw(item.command);
+        // Whatever lies under the last opaque draw that covers the whole
+        // rectangle is hidden: start there (a full-screen background hides
+        // the backdrop, a panel the board).
+        size_t first = FirstVisible(r);
+        if (first == 0 && (items.empty() || !Covered(items.front(), r))) compositor.Clear(background);
+        for (size_t i = first; i < items.size(); ++i)
+            if (items[i].bounds.Intersects(r)) compositor.Draw(items[i].command);
     }
     compositor.SetClip({});
     if (!rects.empty()) compositor.Flush();
     return rects;
+}
+
+bool SceneRenderer::Covered(const Item& item, const PixelRect& r) {
+    const PixelRect& c = item.covers;
+    return !c.Empty() && c.x <= r.x && c.y <= r.y && c.Right() >= r.Right() && c.Bottom() >= r.Bottom();
+}
+
+size_t SceneRenderer::FirstVisible(const PixelRect& r) const {
+    // Whatever lies under opaque draws that together cover the whole
+    // rectangle is hidden: start at the lowest of them. One draw may cover
+    // it (a panel over the board), or two side by side (the two halves of a
+    // scrolling background).
+    const PixelRect* other = nullptr;
+    size_t otherIndex = 0;
+    for (size_t i = items.size(); i-- > 0;) {
+        const PixelRect& c = items[i].covers;
+        if (c.Empty() || !c.Intersects(r)) continue;
+        if (Covered(items[i], r)) return i;
+        if (other) {
+            // The union of two upright rectangles covers r when, clipped to
+            // r, they span it together in one direction and each spans it
+            // wholly in the other.
+            PixelRect a = c.Intersection(r), b = other->Intersection(r);
+            bool rows = a.y == r.y && b.y == r.y && a.h == r.h && b.h == r.h &&
+                        std::min(a.x, b.x) == r.x && std::max(a.Right(), b.Right()) == r.Right() &&
+                        (a.Right() >= b.x && b.Right() >= a.x);
+            bool cols = a.x == r.x && b.x == r.x && a.w == r.w && b.w == r.w &&
+                        std::min(a.y, b.y) == r.y && std::max(a.Bottom(), b.Bottom()) == r.Bottom() &&
+                        (a.Bottom() >= b.y && b.Bottom() >= a.y);
+            if (rows || cols) return std::min(i, otherIndex);
+        } else {
+            other = &c;
+            otherIndex = i;
+        }
+    }
+    return 0;
 }
 
 const SceneRenderer::Item* SceneRenderer::FindItem(std::string_view name) const {
@@ -186,6 +274,23 @@ std::vector<const SceneRenderer::Item*> SceneRenderer::FindItems(std::string_vie
 
 // --- placing images ---------------------------------------------------------
 
+SceneRenderer::Settled SceneRenderer::Track(const GameObject* object, std::string_view name, const Affine& m,
+                                            Color tint) {
+    Placement& p = placements[PlacementKey{object, name.data()}];
+    bool fresh = p.lastSeen == 0;
+    if (fresh || p.lastSeen + 1 < frame) {
+        // First seen (or seen again after a break): counts as just changed.
+        p.placeChanged = p.tintChanged = frame;
+    } else {
+        if (std::memcmp(&p.m, &m, sizeof m) != 0) p.placeChanged = frame;
+        if (!(p.tint == tint)) p.tintChanged = frame;
+    }
+    p.m = m;
+    p.tint = tint;
+    p.lastSeen = frame;
+    return {frame >= p.placeChanged + SettleFrames, frame >= p.tintChanged + SettleFrames};
+}
+
 void SceneRenderer::Push(const CachedImage& image, const Affine& transform, ImageRegion region, Color tint,
                          float radialFill, const GameObject* object, std::string_view name, ItemKind kind) {
     if (!image.id || tint.a <= 0.002f) return;
@@ -197,27 +302,27 @@ void SceneRenderer::Push(const CachedImage& image, const Affine& transform, Imag
     item.command.radialFill = radialFill;
     item.bounds = BoundsOf(item.command, image.width, image.height);
     if (!item.bounds.Intersects({0, 0, compositor.TargetWidth(), compositor.TargetHeight()})) return;
+    item.covers = CoverOf(item.command, image, compositor);
     item.object = object;
     item.name = name;
     item.kind = kind;
     items.push_back(item);
 }
 
-const CachedImage& SceneRenderer::BuiltIn(const std::string& key, int width, int height, int which) {
+const CachedImage& SceneRenderer::BuiltIn(const std::string& key, int width, int height, int which, Color tint) {
     return cache.Get(key, frame, [&]() {
         CachedImage image;
         image.width = width;
         image.height = height;
-        image.id = compositor.CreateImage(width, height, [&](VectorCanvas& canvas) {
-            DrawBuiltIn(static_cast<BuiltInArt>(which), canvas);
-        });
+        image.id = compositor.CreateImage(
+            width, height, [&](VectorCanvas& canvas) { DrawBuiltIn(static_cast<BuiltInArt>(which), canvas); }, tint);
         return image;
     });
 }
 
 const CachedImage* SceneRenderer::EmitSprite(std::string_view name, const LocalRect& rect, const Affine& m,
                                              float unitPixels, Color tint, const GameObject* object, ItemKind kind,
-                                             ImageRegion region, float radialFill) {
+                                             ImageRegion region, float radialFill, bool bake) {
     if (rect.width <= 0 || rect.height <= 0 || unitPixels <= 0) return nullptr;
     if (region.u1 <= region.u0 || region.v1 <= region.v0 || radialFill <= 0) return nullptr;
     float qx = QuantizeScale(AxisScale(m.a, m.b) / unitPixels);
@@ -226,10 +331,27 @@ const CachedImage* SceneRenderer::EmitSprite(std::string_view name, const LocalR
     int width = PixelSize(rect.width * unitPixels * qx);
     int height = PixelSize(rect.height * unitPixels * qy);
 
+    // A tint or a turn that has come to rest is drawn into the picture itself.
+    Settled settled = bake ? Track(object, name, m, tint) : Settled{false, false};
+    Color baked = settled.tint ? Quantized(tint) : Color::White();
+    Color runtime = settled.tint ? Color::White() : tint;
+
+    // Upright means the picture's own axes stay the target's (y down both).
+    bool upright = std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f && m.a > 0 && m.d < 0;
+    if (!upright && settled.place && !name.empty() && region.Whole() && radialFill >= 1)
+        if (const CachedImage* turned = EmitTurned(name, rect, m, width, height, baked, runtime, object, kind))
+            return turned;
+
     const CachedImage* image;
     if (name.empty()) {
         // No picture: a plain rectangle of the tint, as a panel or an overlay wants.
-        image = &BuiltIn("builtin:white", 8, 8, static_cast<int>(BuiltInArt::White));
+        if (settled.tint) {
+            keyScratch.assign("builtin:white");
+            AppendTint(keyScratch, baked);
+            image = &BuiltIn(keyScratch, 8, 8, static_cast<int>(BuiltInArt::White), baked);
+        } else {
+            image = &BuiltIn("builtin:white", 8, 8, static_cast<int>(BuiltInArt::White));
+        }
     } else {
         keyScratch.assign("s:");
         keyScratch.append(name);
@@ -237,20 +359,85 @@ const CachedImage* SceneRenderer::EmitSprite(std::string_view name, const LocalR
         keyScratch.append(std::to_string(width));
         keyScratch.push_back('x');
         keyScratch.append(std::to_string(height));
+        AppendTint(keyScratch, baked);
         image = &cache.Get(keyScratch, frame, [&]() {
             CachedImage made;
             made.width = width;
             made.height = height;
             made.maxIdleFrames = PictureIdleFrames;
-            made.id = compositor.CreateImage(width, height, [&](VectorCanvas& canvas) {
-                if (!art || !art->Draw(name, canvas)) DrawPlaceholder(canvas, name);
-            });
+            made.id = compositor.CreateImage(
+                width, height,
+                [&](VectorCanvas& canvas) {
+                    if (!art || !art->Draw(name, canvas)) DrawPlaceholder(canvas, name);
+                },
+                baked);
             return made;
         });
     }
     Affine l = ImageToLocal(rect.left, rect.bottom, rect.width, rect.height, image->width, image->height);
-    Push(*image, m * l, region, tint, radialFill, object, name, kind);
+    Push(*image, m * l, region, runtime, radialFill, object, name, kind);
     return image;
+}
+
+const CachedImage* SceneRenderer::EmitTurned(std::string_view name, const LocalRect& rect, const Affine& m, int width,
+                                             int height, Color baked, Color runtime, const GameObject* object,
+                                             ItemKind kind) {
+    // The art's own box mapped all the way to target pixels; its upright
+    // bounding box becomes the image, drawn once per placement and then
+    // copied without any turning (a rotated copy would turn the whole
+    // picture again for every small damaged rectangle it touches).
+    Affine full = m * ImageToLocal(rect.left, rect.bottom, rect.width, rect.height, width, height);
+    const Vec2 corners[4] = {full.Apply({0, 0}), full.Apply({static_cast<float>(width), 0}),
+                             full.Apply({static_cast<float>(width), static_cast<float>(height)}),
+                             full.Apply({0, static_cast<float>(height)})};
+    float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+    for (const Vec2& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    int bx = static_cast<int>(std::floor(minX)) - 2, by = static_cast<int>(std::floor(minY)) - 2;
+    int bw = static_cast<int>(std::ceil(maxX)) + 2 - bx, bh = static_cast<int>(std::ceil(maxY)) + 2 - by;
+    if (bw < 1 || bh < 1 || bw > MaxImageSide || bh > MaxImageSide) return nullptr;
+    float fx = full.tx - static_cast<float>(bx), fy = full.ty - static_cast<float>(by);
+
+    keyScratch.assign("r:");
+    keyScratch.append(name);
+    keyScratch.push_back(':');
+    keyScratch.append(std::to_string(width));
+    keyScratch.push_back('x');
+    keyScratch.append(std::to_string(height));
+    for (float f : {full.a, full.b, full.c, full.d}) {
+        keyScratch.push_back(':');
+        keyScratch.append(std::to_string(Bits(f)));
+    }
+    // Where the piece sits within its pixel, to a quarter pixel.
+    keyScratch.push_back(':');
+    keyScratch.append(std::to_string(std::lround((fx - std::floor(fx)) * 4)));
+    keyScratch.push_back(',');
+    keyScratch.append(std::to_string(std::lround((fy - std::floor(fy)) * 4)));
+    AppendTint(keyScratch, baked);
+    const CachedImage& image = cache.Get(keyScratch, frame, [&]() {
+        CachedImage made;
+        made.width = bw;
+        made.height = bh;
+        // A piece in motion makes a new image every frame; those go soon.
+        made.maxIdleFrames = LabelIdleFrames;
+        made.id = compositor.CreateImage(
+            bw, bh,
+            [&](VectorCanvas& canvas) {
+                FramedCanvas framed(canvas, width, height, full.a, full.b, full.c, full.d, fx, fy);
+                if (!art || !art->Draw(name, framed)) DrawPlaceholder(framed, name);
+            },
+            baked);
+        return made;
+    });
+    Affine at;
+    at.tx = static_cast<float>(bx);
+    at.ty = static_cast<float>(by);
+    Push(image, at, {}, runtime, 1, object, name, kind);
+    return &image;
 }
 
 float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, int align, const LocalRect& rect,
@@ -271,6 +458,10 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
     bool rim = Luminance(color) > 0.6f;
     float rimWidth = rim ? std::max(2.0f, fontPx * 0.12f) : 0;
 
+    Settled settled = Track(object, text, m, color);
+    Color baked = settled.tint ? Quantized(color) : Color::White();
+    Color runtime = settled.tint ? Color::White() : color;
+
     keyScratch.assign("t:");
     keyScratch.append(std::to_string(static_cast<int>(fontPx * 2)));
     keyScratch.push_back(bold ? 'b' : 'r');
@@ -279,6 +470,7 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
     keyScratch.append(std::to_string(boxW));
     keyScratch.push_back('x');
     keyScratch.append(std::to_string(boxH));
+    AppendTint(keyScratch, baked);
     keyScratch.push_back(':');
     keyScratch.append(text);
 
@@ -316,11 +508,14 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
         }
         float shiftX = fitted ? made.originX : made.originX + bw / 2;
         float shiftY = fitted ? made.originY : made.originY + bh / 2;
-        made.id = compositor.CreateImage(made.width, made.height, [&](VectorCanvas& canvas) {
-            canvas.Translate(-shiftX, -shiftY);
-            layout.Draw(canvas, 0, 0, bw, bh, la, Paint::Solid(Color::White()), rimWidth,
-                        Paint::Solid(Color(0.1f, 0.12f, 0.2f, 0.85f)));
-        });
+        made.id = compositor.CreateImage(
+            made.width, made.height,
+            [&](VectorCanvas& canvas) {
+                canvas.Translate(-shiftX, -shiftY);
+                layout.Draw(canvas, 0, 0, bw, bh, la, Paint::Solid(Color::White()), rimWidth,
+                            Paint::Solid(Color(0.1f, 0.12f, 0.2f, 0.85f)));
+            },
+            baked);
         return made;
     });
 
@@ -336,7 +531,7 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
         l.tx = image.originX / pxPerUnitX;
         l.ty = -image.originY / pxPerUnitY;
     }
-    Push(image, m * l, {}, color, 1, object, text, kind);
+    Push(image, m * l, {}, runtime, 1, object, text, kind);
     return image.contentWidth / pxPerUnitX;
 }
 
@@ -352,7 +547,7 @@ void SceneRenderer::EmitTexture(std::string_view name, const LocalRect& rect, co
         fy = std::clamp(offset.y, -1.0f, 1.0f);
     }
     size_t before = items.size();
-    const CachedImage* image = EmitSprite(name, rect, m, unitPixels, tint, object, ItemKind::Texture);
+    const CachedImage* image = EmitSprite(name, rect, m, unitPixels, tint, object, ItemKind::Texture, {}, 1, false);
     if (!image || items.size() == before) return;
     Item base = items.back();
     items.pop_back();
@@ -368,6 +563,7 @@ void SceneRenderer::EmitTexture(std::string_view name, const LocalRect& rect, co
         it.command.transform = c.transform * shift;
         it.command.region = {u0, v0, u1, v1};
         it.bounds = BoundsOf(it.command, static_cast<int>(iw), static_cast<int>(ih));
+        it.covers = CoverOf(it.command, *image, compositor);
         items.push_back(it);
     };
     if (!wrap) {

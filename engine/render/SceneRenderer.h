@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Math.h"
@@ -41,6 +42,7 @@ public:
     struct Item {
         DrawCommand command;
         PixelRect bounds;                  // target pixels the draw may touch
+        PixelRect covers;                  // target pixels it paints fully opaque (often none)
         const GameObject* object = nullptr;
         std::string_view name;             // picture name, or the text of a label (valid until the next frame)
         ItemKind kind = ItemKind::Sprite;
@@ -104,6 +106,8 @@ private:
         float left, bottom, width, height;
     };
 
+    static bool Covered(const Item& item, const PixelRect& r);
+    size_t FirstVisible(const PixelRect& r) const;
     void BuildWorld(const Engine& engine);
     void CollectWorld(const GameObject& o, const Affine& parent, float parentZ, float alpha,
                       std::vector<WorldEntry>& out, int& sequence);
@@ -118,7 +122,17 @@ private:
 
     // Places a picture on a rectangle of an object's local space.
     const CachedImage* EmitSprite(std::string_view name, const LocalRect& rect, const Affine& m, float unitPixels, Color tint,
-                    const GameObject* object, ItemKind kind, ImageRegion region = {}, float radialFill = 1);
+                    const GameObject* object, ItemKind kind, ImageRegion region = {}, float radialFill = 1,
+                    bool bake = true);
+    // Places a turned or sheared picture drawn already turned into an upright image.
+    const CachedImage* EmitTurned(std::string_view name, const LocalRect& rect, const Affine& m, int width,
+                                  int height, Color baked, Color runtime, const GameObject* object, ItemKind kind);
+    // Whether what an object draws under a name has kept its placement and
+    // its tint for a while.
+    struct Settled {
+        bool place, tint;
+    };
+    Settled Track(const GameObject* object, std::string_view name, const Affine& m, Color tint);
     // Places a label; returns the width its letters take, in local units.
     float EmitText(std::string_view text, float fontSize, bool bold, int align, const LocalRect& rect,
                    const Affine& m, float unitPixels, Color color, const GameObject* object, ItemKind kind);
@@ -126,7 +140,8 @@ private:
                      Vec2 offset, bool wrap, const GameObject* object);
     void Push(const CachedImage& image, const Affine& transform, ImageRegion region, Color tint, float radialFill,
               const GameObject* object, std::string_view name, ItemKind kind);
-    const CachedImage& BuiltIn(const std::string& key, int width, int height, int which);
+    const CachedImage& BuiltIn(const std::string& key, int width, int height, int which,
+                               Color tint = Color::White());
 
     Compositor& compositor;
     const ArtSource* art;
@@ -134,6 +149,22 @@ private:
     ImageCache cache;
     DamageTracker damage;
     std::vector<Item> items;
+    struct PlacementKey {
+        const GameObject* object;
+        const char* name;
+        bool operator==(const PlacementKey& o) const { return object == o.object && name == o.name; }
+    };
+    struct PlacementHash {
+        size_t operator()(const PlacementKey& k) const {
+            return std::hash<const void*>()(k.object) * 31 + std::hash<const void*>()(k.name);
+        }
+    };
+    struct Placement {
+        Affine m;
+        Color tint;
+        uint64_t lastSeen = 0, placeChanged = 0, tintChanged = 0;
+    };
+    std::unordered_map<PlacementKey, Placement, PlacementHash> placements;
     std::vector<WorldEntry> world;
     float worldUnitPixels = 100;
     Stats stats;

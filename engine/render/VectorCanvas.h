@@ -30,6 +30,8 @@ public:
     virtual void Translate(float x, float y) = 0;
     virtual void Rotate(float radians) = 0;
     virtual void Scale(float sx, float sy) = 0;
+    // Multiplies the current transform by x' = a x + c y + tx, y' = b x + d y + ty.
+    virtual void Concat(float a, float b, float c, float d, float tx, float ty) = 0;
 
     virtual void BeginPath() = 0;
     virtual void MoveTo(float x, float y) = 0;
