@@ -172,6 +172,7 @@ struct Options {
     int roomsPerWorker = 250;
     std::string serverBin;
     std::string colyseusDir;
+    int serverThreads = 0;  // 0: the server's default
 };
 
 struct RunResult {
@@ -191,7 +192,7 @@ pid_t StartServer(const Options& o, const std::string& peer, int port) {
     Child c;
     if (peer == "snakes") {
         c = Spawn({o.serverBin, "--port", std::to_string(port), "--quiet", "--db", "", "--max-connections", "19000",
-                   "--max-rooms", "10000"},
+                   "--max-rooms", "10000", "--threads", std::to_string(o.serverThreads)},
                   "", false);
     } else {
         c = Spawn({"node", "server.js", std::to_string(port)}, o.colyseusDir, false);
@@ -338,10 +339,13 @@ int main(int argc, char** argv) {
             while (std::getline(in, p, ',')) o.peers.push_back(p);
         } else if (a == "--idle-connections") o.idleConnections = std::stoi(next());
         else if (a == "--server-bin") o.serverBin = next();
+        else if (a == "--server-threads") o.serverThreads = std::stoi(next());
+        else if (a == "--rooms-per-worker") o.roomsPerWorker = std::stoi(next());
         else if (a == "--colyseus-dir") o.colyseusDir = next();
         else if (a == "--help") {
             std::printf("usage: snakes-net-load [--rooms 10,100,1000] [--seconds 10] [--warmup 2] [--peers snakes,colyseus]\n"
-                        "                       [--idle-connections 10000] [--server-bin PATH] [--colyseus-dir DIR]\n");
+                        "                       [--idle-connections 10000] [--server-bin PATH] [--server-threads N]\n"
+                        "                       [--colyseus-dir DIR]\n");
             return 0;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());

@@ -151,7 +151,7 @@ public:
         acceptor.close(ec);
         tick.cancel();
         {
-            std::lock_guard<std::mutex> lock(core);
+            CoreLock lock(*this);
             rooms.Shutdown(cause);
         }
         CloseHttpSessions();
@@ -181,7 +181,7 @@ public:
         acceptor.async_accept(target.ioc, [this, &target](beast::error_code ec, tcp::socket socket) {
             if (ec) {
                 if (!stopping && ec != asio::error::operation_aborted) {
-                    std::lock_guard<std::mutex> lock(core);
+                    CoreLock lock(*this);
                     rooms.Metrics().CountError("accept");
                     // Out of descriptors: wait a moment rather than spin.
                     RetryAcceptLater();
@@ -207,7 +207,7 @@ public:
         tick.async_wait([this](beast::error_code ec) {
             if (ec || stopping) return;
             {
-                std::lock_guard<std::mutex> lock(core);
+                CoreLock lock(*this);
                 rooms.Tick();
             }
             ScheduleTick();
@@ -216,6 +216,20 @@ public:
 
     void StartHttp(Worker& worker, tcp::socket socket);
     void CloseHttpSessions();
+
+    // Holds the room server's lock. Connections that got frames meanwhile
+    // are woken after the lock is released, so no thread waits on the lock
+    // while another makes the system calls of a wake-up.
+    class CoreLock {
+    public:
+        explicit CoreLock(Impl& impl) : impl(impl), lock(impl.core) {}
+        ~CoreLock();
+
+    private:
+        Impl& impl;
+        std::unique_lock<std::mutex> lock;
+    };
+    static thread_local std::vector<std::shared_ptr<WsSession>> wakeLater;
 
     // Settings, logger and counters come first: sessions still alive when
     // the io_contexts go touch only what is declared before them.
@@ -247,10 +261,9 @@ public:
     ~WsSession() override { --server.liveWsSessions; }
 
     void Start(http::request<http::string_body> request) {
-        remote = AddressOf(beast::get_lowest_layer(ws).socket());
-        beast::get_lowest_layer(ws).expires_never();
+        remote = AddressOf(ws.next_layer());
         beast::error_code ec;
-        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ec);
+        ws.next_layer().set_option(tcp::no_delay(true), ec);
         websocket::stream_base::timeout timeout;
         timeout.handshake_timeout = std::chrono::milliseconds(server.settings.upgradeTimeoutMs);
         timeout.idle_timeout = std::chrono::milliseconds(server.settings.idleTimeoutMs);
@@ -345,14 +358,20 @@ private:
     void MarkDirtyLocked() {
         if (flushPending) return;
         flushPending = true;
-        worker.MarkDirty(shared_from_this());
+        // Woken once the room server's lock is released (see CoreLock).
+        Impl::wakeLater.push_back(shared_from_this());
     }
+
+public:
+    Worker& GetWorker() { return worker; }
+
+private:
 
     void OnAccept(beast::error_code ec) {
         if (ec) return;
         ConnectionInfo info{remote, "ws"};
         {
-            std::lock_guard<std::mutex> lock(server.core);
+            CoreLock lock(server);
             connectionId = server.rooms.OpenConnection(*this, info);
         }
         DoRead();
@@ -366,7 +385,7 @@ private:
         if (ec) {
             std::uint64_t id = connectionId.exchange(0);
             if (id) {
-                std::lock_guard<std::mutex> lock(server.core);
+                CoreLock lock(server);
                 if (ec == websocket::error::message_too_big) server.rooms.ReceiveOversizedFrame(id, HardFrameLimit + 1);
                 server.rooms.ConnectionClosed(id);
                 if (!IsQuietError(ec) && ec != websocket::error::message_too_big) server.rooms.Metrics().CountError("socket");
@@ -378,7 +397,7 @@ private:
         if (std::uint64_t id = connectionId) {
             // Decoding needs no lock; only handing the result over does.
             ClientMessageDecoder::Result decoded = server.rooms.Decoder().Decode(frame);
-            std::lock_guard<std::mutex> lock(server.core);
+            CoreLock lock(server);
             server.rooms.ReceiveDecoded(id, std::move(decoded), frame.size());
         }
         buffer.consume(buffer.size());
@@ -407,7 +426,10 @@ private:
 
     Impl& server;
     Worker& worker;
-    websocket::stream<beast::tcp_stream> ws;
+    // A plain socket below: the WebSocket layer keeps its own timers (the
+    // handshake and idle timeouts above), and a timed stream below it would
+    // arm and cancel another timer for every frame.
+    websocket::stream<tcp::socket> ws;
     beast::flat_buffer buffer;
     std::string remote;
     std::atomic<std::uint64_t> connectionId{0};
@@ -423,6 +445,15 @@ private:
     bool closeSent = false;
     std::string closeReason;
 };
+
+thread_local std::vector<std::shared_ptr<WebSocketServer::Impl::WsSession>> WebSocketServer::Impl::wakeLater;
+
+WebSocketServer::Impl::CoreLock::~CoreLock() {
+    lock.unlock();
+    std::vector<std::shared_ptr<WsSession>> sessions;
+    sessions.swap(wakeLater);
+    for (auto& s : sessions) s->GetWorker().MarkDirty(std::move(s));
+}
 
 void WebSocketServer::Impl::Worker::MarkDirty(std::shared_ptr<WsSession> session) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -491,7 +522,7 @@ private:
         }
         if (ec) {
             if (!IsQuietError(ec)) {
-                std::lock_guard<std::mutex> lock(server.core);
+                CoreLock lock(server);
                 server.rooms.Metrics().CountError("http");
             }
             return Close();
@@ -502,7 +533,7 @@ private:
             std::string host(request[http::field::host]);
             if (!HttpRouter::OriginAllowed(origin, host, server.settings.allowOrigins)) {
                 {
-                    std::lock_guard<std::mutex> lock(server.core);
+                    CoreLock lock(server);
                     server.rooms.Metrics().CountError("originRefused");
                 }
                 server.Log("refused a WebSocket from origin " + origin);
@@ -528,7 +559,7 @@ private:
         HttpResponse response;
         {
             // Requests are rare; under the lock they read the counters safely.
-            std::lock_guard<std::mutex> lock(server.core);
+            CoreLock lock(server);
             response = server.router.Handle(plain);
         }
         Respond(std::move(response), request.keep_alive(), request.version(), plain.method == "HEAD");
@@ -589,7 +620,7 @@ void WebSocketServer::Stop(std::string_view cause) { impl->Stop(std::string(caus
 
 void WebSocketServer::Post(std::function<void(RoomServer&)> work) {
     asio::post(impl->workers[0].ioc, [impl = impl.get(), work = std::move(work)] {
-        std::lock_guard<std::mutex> lock(impl->core);
+        Impl::CoreLock lock(*impl);
         work(impl->rooms);
     });
 }

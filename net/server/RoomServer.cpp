@@ -326,6 +326,7 @@ void RoomServer::AddMember(Connection& c, ServerRoom& room) {
     member.nickname = c.nickname;
     member.userId = c.userId;
     member.connection = c.id;
+    member.link = &c;
     room.members[member.number] = member;
     room.emptySince = -1;
     c.room = &room;
@@ -363,6 +364,7 @@ void RoomServer::Reactivate(Connection& c, ServerRoom& room, ServerRoom::Member&
     }
     bool wasInactive = !member.IsActive();
     member.connection = c.id;
+    member.link = &c;
     member.nickname = c.nickname;
     c.room = &room;
     c.member = member.number;
@@ -424,6 +426,7 @@ void RoomServer::DetachFromRoom(Connection& c, bool keepPlace) {
     }
     ServerRoom::Member& member = it->second;
     member.connection = 0;
+    member.link = nullptr;
     member.inactiveSince = Now();
     --metrics.membersCurrent;
     Log("conn " + std::to_string(c.id) + " left room '" + room->name + "', place kept");
@@ -610,7 +613,7 @@ void RoomServer::Broadcast(ServerRoom& room, const Frame& frame, std::uint64_t e
     if (shuttingDown) return;
     for (auto& [number, member] : room.members) {
         if (!member.IsActive() || member.connection == except) continue;
-        if (Connection* c = Find(member.connection)) Send(*c, frame);
+        Send(*member.link, frame);
     }
 }
 

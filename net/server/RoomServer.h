@@ -15,6 +15,7 @@
 #include "net/server/ServerMetrics.h"
 #include "net/server/ServerRoom.h"
 #include "net/server/RoomServerLimits.h"
+#include "net/server/ServerConnection.h"
 #include "net/server/TokenBucket.h"
 
 namespace net {
@@ -61,22 +62,7 @@ public:
     const ServerRoom* FindRoom(const std::string& version, const std::string& name) const;
 
 private:
-    struct Connection {
-        std::uint64_t id = 0;
-        IFramePeer* peer = nullptr;
-        ConnectionInfo info;
-        bool greeted = false;
-        std::string version;
-        std::string nickname;
-        std::string userId;
-        ServerRoom* room = nullptr;
-        int member = 0;
-        TokenBucket bucket;
-        int strikes = 0;
-        int floodDrops = 0;
-        std::int64_t lastRateErrorAt = -1000000;
-        std::int64_t openedAt = 0;
-    };
+    using Connection = ServerConnection;
     using Frame = IFramePeer::Frame;
 
     void DropForRate(Connection& c, int count, std::int64_t now);

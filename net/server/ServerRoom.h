@@ -7,6 +7,8 @@
 
 namespace net {
 
+struct ServerConnection;
+
 // A room as the service keeps it. Members keep their number while they are
 // inactive; objects stay until their owner leaves for good.
 struct ServerRoom {
@@ -15,6 +17,7 @@ struct ServerRoom {
         std::string nickname;
         std::string userId;
         std::uint64_t connection = 0;  // 0 while inactive
+        ServerConnection* link = nullptr;  // the active connection, for the relay's hot path
         std::int64_t inactiveSince = 0;
         bool IsActive() const { return connection != 0; }
     };

@@ -23,7 +23,7 @@ struct ServerSettings {
     std::int64_t upgradeTimeoutMs = 10000;  // HTTP request or WebSocket upgrade
     std::size_t maxHttpBodyBytes = 64 * 1024;
     bool quiet = false;  // no connection log
-    int threads = 0;  // socket threads; 0: up to 4, one per core
+    int threads = 1;  // socket threads; 0: one per core, at most 4
     RoomServer::Limits limits;
 
     // Applies the command line. False with `error` set when an argument is
