@@ -60,5 +60,6 @@ int RunGame(int argc, char** argv) {
         return 0;
     }
     if (!o.icon.empty()) return RunIcon(o);
+    app::FindInstalledAssets();
     return o.screenshot.empty() ? RunWindowGame(o) : RunScreenshot(o);
 }

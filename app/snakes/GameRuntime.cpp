@@ -1,6 +1,11 @@
 #include "app/snakes/GameRuntime.h"
 
+#include <SDL.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "engine/Audio.h"
 #include "engine/Camera.h"
@@ -26,6 +31,15 @@ TerminalLog::TerminalLog(bool verbose) {
 }
 
 TerminalLog::~TerminalLog() { engine::Log::RemoveSink(id); }
+
+void FindInstalledAssets() {
+    if (const char* set = std::getenv("SNAKES_ASSETS_DIR"); set && *set) return;
+    char* base = SDL_GetBasePath();
+    if (!base) return;
+    std::string folder = std::string(base) + "../share/snakes-and-ladders";
+    SDL_free(base);
+    if (std::ifstream(folder + "/boards/classic.json").good()) setenv("SNAKES_ASSETS_DIR", folder.c_str(), 0);
+}
 
 std::unique_ptr<engine::Preferences> MakePreferences(const std::optional<std::string>& profile, bool onDisk,
                                                      std::string& error) {

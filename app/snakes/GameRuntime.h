@@ -34,6 +34,9 @@ private:
     int id;
 };
 
+// An installed game keeps its board and voice lines in share/ beside bin/;
+// points the game there (through SNAKES_ASSETS_DIR) unless it is set.
+void FindInstalledAssets();
 // The stored preferences: on disk in the data folder (of the profile, if
 // one is named), or in memory.
 std::unique_ptr<engine::Preferences> MakePreferences(const std::optional<std::string>& profile, bool onDisk,
