@@ -49,6 +49,7 @@ bool Animation::Play(std::string_view name) {
         if (history.size() > 256) history.erase(history.begin(), history.begin() + 128);
         current = static_cast<int>(i);
         clipTime = 0;
+        SetWantsUpdate(true);
         basePosition = transform->localPosition;
         baseScale = transform->localScale;
         baseRotation = transform->localRotation;
@@ -88,7 +89,11 @@ void Animation::Finish() {
 }
 
 void Animation::Update(float deltaTime) {
-    if (current < 0) return;
+    if (current < 0) {
+        // Nothing plays: out of the frame until Play.
+        SetWantsUpdate(false);
+        return;
+    }
     clipTime += deltaTime;
     const AnimationClip& clip = clips[current];
     float len = clip.Length();

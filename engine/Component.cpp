@@ -5,7 +5,7 @@
 namespace engine {
 
 Component::~Component() {
-    if (gameObject) gameObject->GetEngine().GetScheduler().StopAll(this);
+    if (gameObject && startedSequences) gameObject->GetEngine().GetScheduler().StopAll(this);
 }
 
 void Component::SetEnabled(bool value) {
@@ -24,7 +24,10 @@ void Component::SetEnabled(bool value) {
 
 bool Component::IsActiveAndEnabled() const { return enabled && gameObject && gameObject->ActiveInHierarchy(); }
 
-SequenceId Component::StartSequence(Sequence sequence) { return GetEngine().GetScheduler().Start(this, std::move(sequence)); }
+SequenceId Component::StartSequence(Sequence sequence) {
+    startedSequences = true;
+    return GetEngine().GetScheduler().Start(this, std::move(sequence));
+}
 void Component::StopSequence(SequenceId id) { GetEngine().GetScheduler().Stop(id); }
 void Component::StopAllSequences() { GetEngine().GetScheduler().StopAll(this); }
 bool Component::IsSequenceRunning(SequenceId id) const { return GetEngine().GetScheduler().IsRunning(id); }

@@ -70,6 +70,10 @@ private:
     bool awoken = false;
     bool started = false;
     bool enabledNotified = false;
+    // Bookkeeping that lets a scene of hundreds of quiet components be torn
+    // down without searching every list for each of them.
+    bool startedSequences = false;
+    bool inUpdateLists = false;
 };
 
 }  // namespace engine

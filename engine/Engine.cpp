@@ -202,12 +202,16 @@ void Engine::DestroyNow(GameObject& object) {
                 c->OnDisable();
             }
             if (c->awoken) c->OnDestroy();
-            scheduler.StopAll(c.get());
-            std::replace(updateList.begin(), updateList.end(), c.get(), static_cast<Component*>(nullptr));
-            std::replace(lateUpdateList.begin(), lateUpdateList.end(), c.get(), static_cast<Component*>(nullptr));
-            std::replace(pendingStart.begin(), pendingStart.end(), c.get(), static_cast<Component*>(nullptr));
-            std::replace(pendingAwake.begin(), pendingAwake.end(), c.get(), static_cast<Component*>(nullptr));
-            updateListDirty = true;
+            if (c->startedSequences) scheduler.StopAll(c.get());
+            if (c->inUpdateLists) {
+                std::replace(updateList.begin(), updateList.end(), c.get(), static_cast<Component*>(nullptr));
+                std::replace(lateUpdateList.begin(), lateUpdateList.end(), c.get(), static_cast<Component*>(nullptr));
+                updateListDirty = true;
+            }
+            if (!pendingStart.empty())
+                std::replace(pendingStart.begin(), pendingStart.end(), c.get(), static_cast<Component*>(nullptr));
+            if (!pendingAwake.empty())
+                std::replace(pendingAwake.begin(), pendingAwake.end(), c.get(), static_cast<Component*>(nullptr));
         }
         Unregister(*o);
     }
@@ -237,6 +241,7 @@ void Engine::OnComponentAdded(Component& c, bool updates, bool lateUpdates) {
     }
     if (updates) updateList.push_back(&c);
     if (lateUpdates) lateUpdateList.push_back(&c);
+    c.inUpdateLists = updates || lateUpdates;
     if (!c.gameObject->ActiveInHierarchy()) return;
     if (buildDepth > 0)
         pendingAwake.push_back(&c);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -33,6 +34,9 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
+        // Frames come from a small pool: a match starts and ends thousands of sequences.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = coro::coroutine_handle<promise_type>;
 
@@ -130,6 +134,8 @@ private:
     bool resuming = false;
     bool needsSweep = false;
     std::vector<std::unique_ptr<SequenceEntry>> graveyard;
+    std::vector<std::unique_ptr<SequenceEntry>> spareEntries;
+    static constexpr size_t KeptSpareEntries = 64;
 };
 
 }  // namespace engine

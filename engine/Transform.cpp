@@ -31,8 +31,13 @@ bool Affine::Invert(Affine& out) const {
 }
 
 Affine Affine::Make(Vec2 t, float degrees, Vec2 s) {
-    float rad = degrees * 3.14159265358979f / 180.0f;
-    float cs = std::cos(rad), sn = std::sin(rad);
+    // Most placements are not turned at all; they skip the trigonometry.
+    float cs = 1, sn = 0;
+    if (degrees != 0) {
+        float rad = degrees * 3.14159265358979f / 180.0f;
+        cs = std::cos(rad);
+        sn = std::sin(rad);
+    }
     Affine m;
     m.a = cs * s.x;
     m.b = sn * s.x;

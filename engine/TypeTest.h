@@ -1,22 +1,27 @@
 #pragma once
 #include <typeinfo>
-#include <unordered_map>
 
 #include "engine/Component.h"
 
 namespace engine {
+
+namespace detail {
+// What is known of "is a component of this dynamic type a target?":
+// 1 yes, 0 no, -1 not asked yet (or the thread is ending).
+int KnownTypeTest(const std::type_info& target, const std::type_info& dynamicType);
+void RememberTypeTest(const std::type_info& target, const std::type_info& dynamicType, bool is);
+}  // namespace detail
 
 // Whether a component is a T, remembered per dynamic type: a failing
 // dynamic_cast walks the class tree comparing type names, and the scene
 // lookups (FindObjectOfType, GetComponent) ask it of every component they pass.
 template <class T>
 bool IsA(const Component* c) {
-    thread_local std::unordered_map<const std::type_info*, bool> known;
-    const std::type_info* dynamicType = &typeid(*c);
-    auto it = known.find(dynamicType);
-    if (it != known.end()) return it->second;
+    const std::type_info& dynamicType = typeid(*c);
+    int known = detail::KnownTypeTest(typeid(T), dynamicType);
+    if (known >= 0) return known == 1;
     bool is = dynamic_cast<const T*>(c) != nullptr;
-    known.emplace(dynamicType, is);
+    detail::RememberTypeTest(typeid(T), dynamicType, is);
     return is;
 }
 

@@ -41,7 +41,10 @@ void Player::Start() {
 
 void Player::Update(float deltaTime) {
     if (!isMoving || !selfTransform) return;
-    selfTransform->SetPosition(engine::Lerp(selfTransform->Position(), nextPosition, deltaTime * GlideRate));
+    engine::Vec3 at = selfTransform->Position();
+    // Arrived: the glide stays on (isMoving) but has nothing left to move.
+    if (at == nextPosition) return;
+    selfTransform->SetPosition(engine::Lerp(at, nextPosition, deltaTime * GlideRate));
 }
 
 void Player::Target(engine::GameObject* square) {

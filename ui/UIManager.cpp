@@ -51,6 +51,21 @@ engine::Sequence UIManager::RewardedVideoOffer() {
         adPanel->SetActive(true);
 }
 
+const UIManager::EntryParts* UIManager::Parts(int index) const {
+    if (index < 0 || index >= static_cast<int>(allPlayers.size()) || !allPlayers[index]) return nullptr;
+    if (parts.size() < allPlayers.size()) parts.resize(allPlayers.size());
+    EntryParts& p = parts[index];
+    if (p.entry != allPlayers[index]) {
+        p.entry = allPlayers[index];
+        p.tint = p.entry->GetComponent<engine::Image>();
+        engine::GameObject* image = p.entry->FindChild("Image");
+        p.clips = image ? image->GetComponent<engine::Animation>() : nullptr;
+        engine::GameObject* label = p.entry->FindChild("Position");
+        p.position = label ? label->GetComponent<engine::Text>() : nullptr;
+    }
+    return &p;
+}
+
 engine::GameObject* UIManager::EntryChild(int index, const char* child) const {
     if (index < 0 || index >= static_cast<int>(allPlayers.size()) || !allPlayers[index]) return nullptr;
     return allPlayers[index]->FindChild(child);
@@ -59,13 +74,12 @@ engine::GameObject* UIManager::EntryChild(int index, const char* child) const {
 void UIManager::SetCurrentPlayerChance(int currentPlayer) {
     GameManager* gm = GameManager::Instance();
     for (int i = 0; i < static_cast<int>(allPlayers.size()); ++i) {
-        if (!allPlayers[i]) continue;
+        const EntryParts* entry = Parts(i);
+        if (!entry) continue;
         bool active = i == currentPlayer;
-        engine::Image* tint = allPlayers[i]->GetComponent<engine::Image>();
+        engine::Image* tint = entry->tint;
         if (tint) tint->color = active ? activePlayer : inactivePlayer;
-        if (engine::GameObject* image = EntryChild(i, "Image"))
-            if (auto* anim = image->GetComponent<engine::Animation>())
-                anim->Play(active ? "player_active" : "player_inactive");
+        if (entry->clips) entry->clips->Play(active ? "player_active" : "player_inactive");
         Player* p = gm ? gm->PlayerAt(i) : nullptr;
         if (p && p->isComplete && tint) tint->color = completePlayer;
     }
@@ -74,8 +88,8 @@ void UIManager::SetCurrentPlayerChance(int currentPlayer) {
 void UIManager::UpdatePlayerPosition(int playerIndex, int playerPosition) {
     // The finish shows no square: the rank written by AssignPlayerRank stands there.
     if (playerPosition == Player::FinishSquare) return;
-    if (engine::GameObject* label = EntryChild(playerIndex, "Position"))
-        if (auto* text = label->GetComponent<engine::Text>()) text->text = std::to_string(playerPosition);
+    if (const EntryParts* entry = Parts(playerIndex); entry && entry->position)
+        entry->position->text = std::to_string(playerPosition);
 }
 
 void UIManager::UpdateUITimer(int timer) {

@@ -8,6 +8,7 @@
 #include "engine/Sequence.h"
 
 namespace engine {
+class Animation;
 class GameObject;
 class Image;
 class Text;
@@ -84,6 +85,16 @@ public:
     void SetMusic();
 
 private:
+    // The parts of a HUD entry that every turn change touches, found once per entry object.
+    struct EntryParts {
+        engine::GameObject* entry = nullptr;
+        engine::Image* tint = nullptr;
+        engine::Animation* clips = nullptr;
+        engine::Text* position = nullptr;
+    };
+    const EntryParts* Parts(int index) const;
+    mutable std::vector<EntryParts> parts;
+
     engine::GameObject* EntryChild(int index, const char* child) const;
     // Whether this device plays the token in the slot (online: its own token).
     bool OwnedHere(int slot) const;

@@ -16,6 +16,7 @@ void BM_SimulatedMatch(benchmark::State& state) {
     MatchSimulator::Options o;
     o.players = static_cast<int>(state.range(0));
     o.mode = state.range(1) ? GameManager::GameMode::Twist : GameManager::GameMode::Normal;
+    if (state.range(2)) o.frameStep = state.range(2) / 100.0;
     MatchSimulator simulator(o);
     std::uint64_t seed = 1;
     std::int64_t rolls = 0, frames = 0;
@@ -29,7 +30,7 @@ void BM_SimulatedMatch(benchmark::State& state) {
     state.counters["rolls/match"] = static_cast<double>(rolls) / static_cast<double>(state.iterations());
     state.counters["frames/match"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SimulatedMatch)->Args({2, 0})->Args({2, 1})->Args({4, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimulatedMatch)->Args({2, 0, 0})->Args({2, 1, 0})->Args({4, 0, 0})->Args({2, 0, 50})->Unit(benchmark::kMicrosecond);
 
 // The part of a match that is the scene being built and torn down.
 void BM_BuildMatchScene(benchmark::State& state) {
