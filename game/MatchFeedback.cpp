@@ -2,15 +2,10 @@
 
 #include <string>
 
-#include "engine/Engine.h"
-
-#if __has_include("effects/NotifyEffect.h") && __has_include("effects/SoundManager.h") && \
-    __has_include("effects/BoardCharacterController.h")
-#define SNAKES_HAVE_EFFECTS 1
 #include "effects/BoardCharacterController.h"
 #include "effects/NotifyEffect.h"
 #include "effects/SoundManager.h"
-#endif
+#include "engine/Engine.h"
 
 namespace {
 
@@ -21,8 +16,6 @@ T* Named(engine::Engine& engine, const char* name) {
 }
 
 }  // namespace
-
-#ifdef SNAKES_HAVE_EFFECTS
 
 void MatchFeedback::OpenPopup(engine::Engine& engine, Popup popup) {
     if (auto* n = Named<NotifyEffect>(engine, "NotifyEffect"))
@@ -54,18 +47,6 @@ void MatchFeedback::LadderCharacterRise(engine::Engine& engine, int origin) {
     engine::GameObject* o = engine.FindIncludingInactive("l" + std::to_string(origin));
     if (auto* c = o ? o->GetComponentInChildren<BoardCharacterController>(true) : nullptr) c->LadderRise();
 }
-
-#else
-
-void MatchFeedback::OpenPopup(engine::Engine&, Popup) {}
-void MatchFeedback::PlayDiceSound(engine::Engine&) {}
-void MatchFeedback::PlaySnakeSound(engine::Engine&, int) {}
-void MatchFeedback::PlayLadderSound(engine::Engine&, int) {}
-void MatchFeedback::PlayClapSound(engine::Engine&) {}
-void MatchFeedback::SnakeCharacterBite(engine::Engine&, int) {}
-void MatchFeedback::LadderCharacterRise(engine::Engine&, int) {}
-
-#endif
 
 engine::GameObject* MatchFeedback::SnakeCharacter(engine::Engine& engine, int origin) {
     return engine.FindIncludingInactive("s" + std::to_string(origin));
