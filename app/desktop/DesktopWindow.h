@@ -8,15 +8,15 @@
 #include "engine/render/Geometry.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace desktop {
 
 // The game's window: portrait, resizable, letterboxed. The frame is
 // composited in memory at the window's real pixel size (sharp on high-DPI
-// screens, where the drawable is larger than the window), and only the
-// changed rectangles are uploaded before the frame is shown.
+// screens), and only the rectangles that changed are copied to the window
+// and shown, so a frame that changes little costs little to show, with or
+// without a graphics card.
 class DesktopWindow {
 public:
     DesktopWindow() = default;
@@ -27,13 +27,13 @@ public:
     // Needs SDL's video subsystem; false with a reason in error.
     bool Open(const std::string& title, int width, int height, std::string& error);
 
-    // Matches the picture to the window's current drawable size; true when
-    // it changed (everything must then be drawn again).
+    // Matches the picture to the window's current size; true when it
+    // changed (everything must then be drawn again).
     bool SyncSize();
     OffscreenTarget& Target() { return *target; }
-    // Shows the frame, uploading only the rectangles that changed.
+    // Shows the frame: copies the changed rectangles to the window.
     void Present(const std::vector<engine::render::PixelRect>& changed);
-    // Shows the last frame again (after the window was uncovered).
+    // Shows the whole last frame again (after the window was uncovered).
     void Refresh();
 
     // A point in window coordinates (SDL's mouse units) as a pixel of the
@@ -43,19 +43,14 @@ public:
     bool TouchToTarget(float fx, float fy, engine::Vec2& out) const;
 
     SDL_Window* Window() const { return window; }
-    const std::string& RendererName() const { return rendererName; }
+    std::string RendererName() const { return "window surface"; }
 
 private:
-    void Show();
-
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     std::unique_ptr<OffscreenTarget> target;
-    int drawableW = 0, drawableH = 0;
-    int windowW = 0, windowH = 0;
-    int viewX = 0, viewY = 0, viewW = 0, viewH = 0;  // the picture's place in the drawable
-    std::string rendererName;
+    int pixelsW = 0, pixelsH = 0;  // of the window's surface
+    int windowW = 0, windowH = 0;  // in SDL's window units
+    int viewX = 0, viewY = 0, viewW = 0, viewH = 0;  // the picture's place in the window
 };
 
 }  // namespace desktop

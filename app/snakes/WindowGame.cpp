@@ -51,6 +51,10 @@ int RunWindowGame(const GameOptions& o) {
     // stays a mouse.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    // The window shows the composited picture through the system's own
+    // frame buffer: only changed rectangles travel, and no graphics driver
+    // (or software emulation of one) is woken for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Without a display SDL would quietly fall back to drawing nowhere; say
     // so instead (a driver asked for by name is taken as it is).
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -116,9 +120,10 @@ int RunWindowGame(const GameOptions& o) {
                 while (SDL_PollEvent(&ev)) {
                     if (ev.type == SDL_WINDOWEVENT) {
                         auto what = ev.window.event;
-                        if ((what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_RESIZED) &&
-                            window.SyncSize())
-                            renderer = MakeRenderer(window, art);
+                        if (what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_RESIZED) {
+                            if (window.SyncSize()) renderer = MakeRenderer(window, art);
+                            refresh = true;
+                        }
                         if (what == SDL_WINDOWEVENT_EXPOSED) refresh = true;
                     }
                     if (!input.Handle(ev)) running = false;
@@ -131,10 +136,10 @@ int RunWindowGame(const GameOptions& o) {
 
                 renderer->focus = navigator.Focused(e);
                 const auto& changed = renderer->Render(e);
-                if (!changed.empty())
-                    window.Present(changed);
-                else if (refresh)
+                if (refresh)
                     window.Refresh();
+                else
+                    window.Present(changed);
 
                 bool wantText = input.TextFieldFocused();
                 if (wantText != textInput) {
