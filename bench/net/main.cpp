@@ -172,7 +172,7 @@ struct Options {
     int roomsPerWorker = 250;
     std::string serverBin;
     std::string colyseusDir;
-    int serverThreads = 0;  // 0: the server's default
+    int serverThreads = -1;  // -1: the server's default
 };
 
 struct RunResult {
@@ -191,9 +191,13 @@ struct RunResult {
 pid_t StartServer(const Options& o, const std::string& peer, int port) {
     Child c;
     if (peer == "snakes") {
-        c = Spawn({o.serverBin, "--port", std::to_string(port), "--quiet", "--db", "", "--max-connections", "19000",
-                   "--max-rooms", "10000", "--threads", std::to_string(o.serverThreads)},
-                  "", false);
+        std::vector<std::string> args = {o.serverBin, "--port", std::to_string(port), "--quiet", "--db", "",
+                                         "--max-connections", "19000", "--max-rooms", "10000"};
+        if (o.serverThreads >= 0) {
+            args.push_back("--threads");
+            args.push_back(std::to_string(o.serverThreads));
+        }
+        c = Spawn(args, "", false);
     } else {
         c = Spawn({"node", "server.js", std::to_string(port)}, o.colyseusDir, false);
     }
