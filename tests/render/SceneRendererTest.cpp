@@ -379,3 +379,55 @@ TEST_F(SceneRendererTest, ABackdropLiesBeneathEverything) {
     ASSERT_EQ(IndexOf("scene/backdrop"), 0);
     EXPECT_EQ(renderer.Items()[0].bounds.w, 1080 + 2);
 }
+
+TEST_F(SceneRendererTest, ATintThatStaysPutIsDrawnIntoItsPictureAndAChangingOneIsNot) {
+    Image* img = Picture(Canvas(), "ui/panel", {0, 0}, {400, 300});
+    img->color = Color(1, 0.5f, 0.25f, 1);
+    for (int i = 0; i < 20; ++i) Frame();
+    const auto* item = renderer.FindItem("ui/panel");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->command.tint, Color::White());
+    EXPECT_NEAR(target.Info(item->command.image)->tint.g, 0.5f, 0.01f);
+    // A fade in progress is applied while compositing: no picture per frame.
+    int made = target.CreatedImages();
+    for (int i = 0; i < 10; ++i) {
+        img->color.a = 1 - 0.05f * i;
+        Frame();
+    }
+    EXPECT_EQ(target.CreatedImages(), made);
+    EXPECT_NEAR(renderer.FindItem("ui/panel")->command.tint.a, 0.55f, 1e-4);
+}
+
+TEST_F(SceneRendererTest, ATurnedPieceAtRestIsDrawnAlreadyTurnedAndASwingingOneIsTurnedWhenPlaced) {
+    Image* img = Picture(Canvas(), "piece", {0, 0}, {300, 60});
+    img->transform->localRotation = 30;
+    for (int i = 0; i < 20; ++i) Frame();
+    const auto* item = renderer.FindItem("piece");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FLOAT_EQ(item->command.transform.b, 0);
+    EXPECT_FLOAT_EQ(item->command.transform.a, 1);
+    // Its upright image holds the whole turned piece: about 300 cos 30 + 60 sin 30 wide.
+    EXPECT_NEAR(item->bounds.w, 300 * 0.866f + 60 * 0.5f, 8);
+    int made = target.CreatedImages();
+    for (int i = 0; i < 10; ++i) {
+        img->transform->localRotation = 30 + i;
+        Frame();
+    }
+    EXPECT_EQ(target.CreatedImages(), made);
+    EXPECT_NE(renderer.FindItem("piece")->command.transform.b, 0);
+}
+
+TEST_F(SceneRendererTest, WhatOpaquePicturesHideIsNotDrawn) {
+    target.SetAllOpaque(true);
+    GameObject* canvas = Canvas();
+    Picture(canvas, "below", {0, 0}, {1080, 1920});
+    Picture(canvas, "left", {-270, 0}, {540, 1920});
+    Picture(canvas, "right", {270, 0}, {540, 1920});
+    Frame();
+    std::vector<render::ImageId> drawn;
+    for (const auto& d : target.Draws()) drawn.push_back(d.command.image);
+    auto image = [&](const char* n) { return renderer.FindItem(n)->command.image; };
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), image("below")), 0);
+    EXPECT_GE(std::count(drawn.begin(), drawn.end(), image("left")), 1);
+    EXPECT_GE(std::count(drawn.begin(), drawn.end(), image("right")), 1);
+}
