@@ -22,6 +22,12 @@ void Component::SetEnabled(bool value) {
     }
 }
 
+void Component::SetWantsUpdate(bool wants) {
+    wantsUpdate = wants;
+    // The engine keeps the flags beside its list, so a frame does not visit sleeping components.
+    if (updateSlot >= 0 && gameObject) gameObject->GetEngine().updateAwake[updateSlot] = wants ? 1 : 0;
+}
+
 bool Component::IsActiveAndEnabled() const { return enabled && gameObject && gameObject->ActiveInHierarchy(); }
 
 SequenceId Component::StartSequence(Sequence sequence) {

@@ -40,7 +40,7 @@ public:
     // A component with nothing to do for a while (an animation at rest) can
     // step out of the per-frame Update until it has work again; the engine
     // then passes it at almost no cost.
-    void SetWantsUpdate(bool wants) { wantsUpdate = wants; }
+    void SetWantsUpdate(bool wants);
     bool WantsUpdate() const { return wantsUpdate; }
     void SetEnabled(bool value);
     // Enabled and on an object that is active in the hierarchy.
@@ -74,6 +74,7 @@ private:
     // down without searching every list for each of them.
     bool startedSequences = false;
     bool inUpdateLists = false;
+    int updateSlot = -1;  // index in the engine's update list
 };
 
 }  // namespace engine

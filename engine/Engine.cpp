@@ -50,6 +50,7 @@ Engine::~Engine() {
         last.reset();
     }
     updateList.clear();
+    updateAwake.clear();
     lateUpdateList.clear();
     if (current == this) current = previousCurrent;
 }
@@ -204,7 +205,11 @@ void Engine::DestroyNow(GameObject& object) {
             if (c->awoken) c->OnDestroy();
             if (c->startedSequences) scheduler.StopAll(c.get());
             if (c->inUpdateLists) {
-                std::replace(updateList.begin(), updateList.end(), c.get(), static_cast<Component*>(nullptr));
+                if (c->updateSlot >= 0) {
+                    updateList[c->updateSlot] = nullptr;
+                    updateAwake[c->updateSlot] = 0;
+                    c->updateSlot = -1;
+                }
                 std::replace(lateUpdateList.begin(), lateUpdateList.end(), c.get(), static_cast<Component*>(nullptr));
                 updateListDirty = true;
             }
@@ -239,7 +244,11 @@ void Engine::OnComponentAdded(Component& c, bool updates, bool lateUpdates) {
             ++i;
         }
     }
-    if (updates) updateList.push_back(&c);
+    if (updates) {
+        c.updateSlot = static_cast<int>(updateList.size());
+        updateList.push_back(&c);
+        updateAwake.push_back(c.wantsUpdate ? 1 : 0);
+    }
     if (lateUpdates) lateUpdateList.push_back(&c);
     c.inUpdateLists = updates || lateUpdates;
     if (!c.gameObject->ActiveInHierarchy()) return;
@@ -316,9 +325,10 @@ void Engine::RunUpdates() {
     float dt = time.deltaTime;
     size_t count = updateList.size();
     for (size_t i = 0; i < count; ++i) {
+        if (!updateAwake[i]) continue;
         Component* c = updateList[i];
         // An object on its way out no longer acts, though it exists until the frame ends.
-        if (!c || !c->wantsUpdate || !c->started || !c->enabled || c->gameObject->IsDestroyRequested() ||
+        if (!c || !c->started || !c->enabled || c->gameObject->IsDestroyRequested() ||
             !c->gameObject->ActiveInHierarchy())
             continue;
         c->Update(dt);
@@ -334,7 +344,17 @@ void Engine::RunLateUpdates() {
         c->LateUpdate(dt);
     }
     if (updateListDirty) {
-        updateList.erase(std::remove(updateList.begin(), updateList.end(), nullptr), updateList.end());
+        size_t kept = 0;
+        for (size_t i = 0; i < updateList.size(); ++i) {
+            Component* c = updateList[i];
+            if (!c) continue;
+            c->updateSlot = static_cast<int>(kept);
+            updateList[kept] = c;
+            updateAwake[kept] = updateAwake[i];
+            ++kept;
+        }
+        updateList.resize(kept);
+        updateAwake.resize(kept);
         lateUpdateList.erase(std::remove(lateUpdateList.begin(), lateUpdateList.end(), nullptr), lateUpdateList.end());
         updateListDirty = false;
     }

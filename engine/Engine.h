@@ -175,6 +175,7 @@ private:
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex;
     // Only components that override Update (or LateUpdate) are walked each frame.
     std::vector<Component*> updateList;
+    std::vector<unsigned char> updateAwake;  // beside updateList: the component's WantsUpdate
     std::vector<Component*> lateUpdateList;
     std::vector<Component*> pendingStart;
     std::vector<Component*> pendingAwake;

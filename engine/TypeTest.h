@@ -18,10 +18,21 @@ void RememberTypeTest(const std::type_info& target, const std::type_info& dynami
 template <class T>
 bool IsA(const Component* c) {
     const std::type_info& dynamicType = typeid(*c);
+    // The same question comes in runs (every token, every square): the last answer first.
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local bool lastAnswer = false;
+    if (lastType == &dynamicType) return lastAnswer;
     int known = detail::KnownTypeTest(typeid(T), dynamicType);
+    if (known >= 0) {
+        lastType = &dynamicType;
+        lastAnswer = known == 1;
+        return lastAnswer;
+    }
     if (known >= 0) return known == 1;
     bool is = dynamic_cast<const T*>(c) != nullptr;
     detail::RememberTypeTest(typeid(T), dynamicType, is);
+    lastType = &dynamicType;
+    lastAnswer = is;
     return is;
 }
 
