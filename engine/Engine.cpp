@@ -93,7 +93,7 @@ void Engine::Register(GameObject& o) {
 
 void Engine::Unregister(GameObject& o) {
     --objectCount;
-    auto drop = [&o](std::unordered_map<std::string, std::vector<GameObject*>>& index, const std::string& key) {
+    auto drop = [&o](NameIndex& index, const std::string& key) {
         auto it = index.find(key);
         if (it == index.end()) return;
         auto& v = it->second;

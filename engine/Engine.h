@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -170,9 +171,18 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> roots;
     size_t objectCount = 0;
-    std::unordered_map<std::string, std::vector<GameObject*>> nameIndex;
+    // Names are short and looked up constantly; FNV-1a hashes them in a few steps.
+    struct NameHash {
+        size_t operator()(const std::string& s) const noexcept {
+            uint64_t h = 1469598103934665603ull;
+            for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+            return static_cast<size_t>(h);
+        }
+    };
+    using NameIndex = std::unordered_map<std::string, std::vector<GameObject*>, NameHash>;
+    NameIndex nameIndex;
     static constexpr size_t KeptNameEntries = 4096;
-    std::unordered_map<std::string, std::vector<GameObject*>> tagIndex;
+    NameIndex tagIndex;
     // Only components that override Update (or LateUpdate) are walked each frame.
     std::vector<Component*> updateList;
     std::vector<unsigned char> updateAwake;  // beside updateList: the component's WantsUpdate

@@ -132,7 +132,7 @@ void SkeletonAnimation::SetSkeleton(std::shared_ptr<const SkeletonData> skeleton
     state = std::make_unique<AnimationState>(data);
     state->SetClock(&GetTime().time);
     state->owner = this;
-    ComputePose();
+    poseDirty = true;
 }
 
 void SkeletonAnimation::Update(float deltaTime) {

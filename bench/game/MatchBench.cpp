@@ -1,6 +1,8 @@
 // Simulated matches per second through the real match scene and rules, as
 // `snakes simulate` plays them. Target: at least 2,000 two-player matches a
-// second on one core.
+// second on one core. Arguments: players, rule set (0 Normal, 1 Twist), and
+// the frame step while the die tumbles in hundredths of a second (0: the
+// simulator's own, 0.25 s).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,17 +34,20 @@ void BM_SimulatedMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatedMatch)->Args({2, 0, 0})->Args({2, 1, 0})->Args({4, 0, 0})->Args({2, 0, 50})->Unit(benchmark::kMicrosecond);
 
-// The part of a match that is the scene being built and torn down.
-void BM_BuildMatchScene(benchmark::State& state) {
-    const Board& board = Board::Default();
+// The part of each match that is the previous match scene torn down and the
+// next one built, in an engine that lives on (as the simulator's does).
+void BM_SwitchToMatchScene(benchmark::State& state) {
+    engine::Engine e;
+    RegisterSampleScene(e);
+    e.LoadScene("SampleScene");
+    e.Tick(0);
     for (auto _ : state) {
-        engine::Engine e;
-        engine::Engine::BuildScope scope(e);
-        BuildMatchScene(e, board);
+        e.LoadScene("SampleScene");
+        e.Tick(0);
         benchmark::DoNotOptimize(e.ObjectCount());
     }
 }
-BENCHMARK(BM_BuildMatchScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwitchToMatchScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
