@@ -1,8 +1,12 @@
 #include "engine/Component.h"
 
 #include "engine/Engine.h"
+#include "engine/SmallPool.h"
 
 namespace engine {
+
+void* Component::operator new(std::size_t size) { return SmallPool::Allocate(size); }
+void Component::operator delete(void* p, std::size_t size) noexcept { SmallPool::Free(p, size); }
 
 Component::~Component() {
     if (gameObject && startedSequences) gameObject->GetEngine().GetScheduler().StopAll(this);

@@ -24,6 +24,9 @@ struct Time;
 class Component : public Object {
 public:
     ~Component() override;
+    // Components come and go with every scene; their memory is recycled.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     GameObject* gameObject = nullptr;
     Transform* transform = nullptr;

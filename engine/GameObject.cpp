@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/SmallPool.h"
 
 namespace engine {
+
+void* GameObject::operator new(std::size_t size) { return SmallPool::Allocate(size); }
+void GameObject::operator delete(void* p, std::size_t size) noexcept { SmallPool::Free(p, size); }
 
 GameObject::GameObject(Engine& e, std::string n) : transform(*this), engine(e), name(std::move(n)) {}
 

@@ -21,6 +21,8 @@ class GameObject : public Object {
 public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     Transform transform;
 

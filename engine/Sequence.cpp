@@ -1,65 +1,13 @@
 #include "engine/Sequence.h"
 
 #include "engine/Log.h"
+#include "engine/SmallPool.h"
 
 namespace engine {
 
-namespace {
+void* Sequence::promise_type::operator new(std::size_t size) { return SmallPool::Allocate(size); }
 
-// Free frames by size class (64-byte steps up to 1 KB); larger frames and
-// classes that are full go straight to the heap.
-constexpr std::size_t FrameStep = 64;
-constexpr std::size_t FrameClasses = 16;
-constexpr std::size_t KeptPerClass = 256;
-
-// Frames freed while the thread ends (after its pool is gone) go to the heap.
-thread_local bool poolGone = false;
-
-struct FramePool {
-    std::vector<void*> free[FrameClasses];
-    ~FramePool() {
-        poolGone = true;
-        for (auto& list : free)
-            for (void* p : list) ::operator delete(p);
-    }
-};
-
-FramePool* Frames() {
-    if (poolGone) return nullptr;
-    thread_local FramePool pool;
-    return &pool;
-}
-
-std::size_t FrameClass(std::size_t size) { return (size + FrameStep - 1) / FrameStep; }
-
-}  // namespace
-
-void* Sequence::promise_type::operator new(std::size_t size) {
-    std::size_t c = FrameClass(size);
-    if (c > 0 && c <= FrameClasses) {
-        if (FramePool* pool = Frames()) {
-            auto& list = pool->free[c - 1];
-            if (!list.empty()) {
-                void* p = list.back();
-                list.pop_back();
-                return p;
-            }
-        }
-        // Whole classes, so that any frame of the class can reuse it later.
-        return ::operator new(c * FrameStep);
-    }
-    return ::operator new(size);
-}
-
-void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-    std::size_t c = FrameClass(size);
-    FramePool* pool = c > 0 && c <= FrameClasses ? Frames() : nullptr;
-    if (pool && pool->free[c - 1].size() < KeptPerClass) {
-        pool->free[c - 1].push_back(frame);
-        return;
-    }
-    ::operator delete(frame);
-}
+void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept { SmallPool::Free(frame, size); }
 
 void Sequence::promise_type::unhandled_exception() noexcept {
     // A sequence that throws ends; the frame loop goes on.
