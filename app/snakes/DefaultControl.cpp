@@ -16,6 +16,10 @@ engine::Selectable* DefaultControl(const engine::Engine& engine) {
         {"Tutorial", {"Dice", "NextButton"}},
         {"MainMenu", {"PlayButton"}},
     };
+    // A card laid over any screen (a house ad, a services screen) is closed first.
+    for (engine::GameObject* o : engine.FindAll("CloseButton"))
+        if (auto* s = o->GetComponent<engine::Selectable>())
+            if (engine::render::KeyboardNavigator::Reachable(engine, *s)) return s;
     for (const auto& [scene, names] : table) {
         if (scene != engine.ActiveScene()) continue;
         engine::Selectable* waiting = nullptr;
