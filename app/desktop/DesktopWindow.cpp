@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace desktop {
 
@@ -14,7 +16,21 @@ constexpr uint8_t BarR = 12, BarG = 44, BarB = 64;
 
 DesktopWindow::~DesktopWindow() {
     target.reset();
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+}
+
+std::string DesktopWindow::RendererName() const {
+    if (!renderer) return "window surface";
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 ? std::string("renderer ") + info.name : "renderer";
+}
+
+bool DesktopWindow::OpenRenderer() {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    return renderer != nullptr;
 }
 
 bool DesktopWindow::Open(const std::string& title, int w, int h, std::string& error) {
@@ -25,6 +41,16 @@ bool DesktopWindow::Open(const std::string& title, int w, int h, std::string& er
         return false;
     }
     SDL_SetWindowMinimumSize(window, 180, 320);
+    int units = 0, pixels = 0, unused = 0;
+    SDL_GetWindowSize(window, &units, &unused);
+    SDL_GetWindowSizeInPixels(window, &pixels, &unused);
+    // SNAKES_WINDOW_RENDERER=1 takes the renderer's way on any screen (for trying it out).
+    const char* force = std::getenv("SNAKES_WINDOW_RENDERER");
+    bool useRenderer = pixels > units || (force && std::string(force) == "1");
+    if (useRenderer && !OpenRenderer()) {
+        error = SDL_GetError();
+        return false;
+    }
     if (!SyncSize() && !target) {
         error = std::string("cannot draw into the window: ") + SDL_GetError();
         return false;
@@ -33,15 +59,22 @@ bool DesktopWindow::Open(const std::string& title, int w, int h, std::string& er
 }
 
 bool DesktopWindow::SyncSize() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface) return false;
+    int pw = 0, ph = 0;
+    if (renderer) {
+        SDL_GetRendererOutputSize(renderer, &pw, &ph);
+    } else {
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!surface) return false;
+        pw = surface->w;
+        ph = surface->h;
+    }
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window, &ww, &wh);
     windowW = std::max(1, ww);
     windowH = std::max(1, wh);
-    if (target && surface->w == pixelsW && surface->h == pixelsH) return false;
-    pixelsW = std::max(1, surface->w);
-    pixelsH = std::max(1, surface->h);
+    if (target && pw == pixelsW && ph == pixelsH) return false;
+    pixelsW = std::max(1, pw);
+    pixelsH = std::max(1, ph);
     // The portrait picture, as large as fits whole, centred.
     float scale = std::min(pixelsW / 1080.0f, pixelsH / 1920.0f);
     viewW = std::max(1, static_cast<int>(std::lround(1080 * scale)));
@@ -53,11 +86,38 @@ bool DesktopWindow::SyncSize() {
         target.reset();
         return false;
     }
+    if (renderer) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, viewW, viewH);
+        if (!texture) {
+            target.reset();
+            return false;
+        }
+    }
     return true;
+}
+
+void DesktopWindow::ShowTexture() {
+    SDL_SetRenderDrawColor(renderer, BarR, BarG, BarB, 255);
+    SDL_RenderClear(renderer);
+    SDL_Rect dst{viewX, viewY, viewW, viewH};
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer);
 }
 
 void DesktopWindow::Present(const std::vector<engine::render::PixelRect>& changed) {
     if (!target || changed.empty()) return;
+    if (renderer) {
+        target->Compositor().Flush();
+        SDL_Surface* s = target->Surface();
+        for (const auto& r : changed) {
+            SDL_Rect rect{r.x, r.y, r.w, r.h};
+            const auto* p = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(r.y) * s->pitch + r.x * 4;
+            SDL_UpdateTexture(texture, &rect, p, s->pitch);
+        }
+        ShowTexture();
+        return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return;
     target->Compositor().Flush();
@@ -74,6 +134,12 @@ void DesktopWindow::Present(const std::vector<engine::render::PixelRect>& change
 
 void DesktopWindow::Refresh() {
     if (!target) return;
+    if (renderer) {
+        target->Compositor().Flush();
+        SDL_UpdateTexture(texture, nullptr, target->Surface()->pixels, target->Surface()->pitch);
+        ShowTexture();
+        return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return;
     target->Compositor().Flush();

@@ -9,14 +9,18 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace desktop {
 
 // The game's window: portrait, resizable, letterboxed. The frame is
-// composited in memory at the window's real pixel size (sharp on high-DPI
-// screens), and only the rectangles that changed are copied to the window
-// and shown, so a frame that changes little costs little to show, with or
-// without a graphics card.
+// composited in memory at the window's real pixel size, and only the
+// rectangles that changed are copied to the window and shown, so a frame
+// that changes little costs little to show, with or without a graphics
+// card. Where the window has more pixels than its size in units (a scaled
+// high-DPI screen), the frame goes through SDL's renderer at the full
+// pixel size instead, so it stays sharp.
 class DesktopWindow {
 public:
     DesktopWindow() = default;
@@ -43,10 +47,16 @@ public:
     bool TouchToTarget(float fx, float fy, engine::Vec2& out) const;
 
     SDL_Window* Window() const { return window; }
-    std::string RendererName() const { return "window surface"; }
+    std::string RendererName() const;
 
 private:
+    bool OpenRenderer();
+    void ShowTexture();
+
     SDL_Window* window = nullptr;
+    // Only on scaled high-DPI screens.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
     std::unique_ptr<OffscreenTarget> target;
     int pixelsW = 0, pixelsH = 0;  // of the window's surface
     int windowW = 0, windowH = 0;  // in SDL's window units
