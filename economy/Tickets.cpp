@@ -20,7 +20,11 @@ void Tickets::Start() {
 }
 
 void Tickets::Update(float deltaTime) {
-    if (!isCollected || !selfTransform) return;
+    // A ticket waiting on the board has nothing to do until its collection flies it away.
+    if (!isCollected || !selfTransform) {
+        SetWantsUpdate(false);
+        return;
+    }
     const float t = ApproachRate * deltaTime;
     selfTransform->localScale = engine::Lerp(selfTransform->localScale, scatterScale, t);
     if (scattererPosition && scatterer.Get())
@@ -42,6 +46,7 @@ engine::SpriteRenderer* Tickets::Sprite() {
 engine::Sequence Tickets::Collect() {
     co_await engine::WaitForSeconds(LiftSeconds);
     isCollected = true;
+    SetWantsUpdate(true);
     co_await engine::WaitForSeconds(ShrinkSeconds);
     scatterScale = {CollectedScale, CollectedScale, CollectedScale};
     co_await engine::WaitForSeconds(FadeSeconds);

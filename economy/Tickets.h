@@ -22,7 +22,8 @@ public:
     static constexpr float ApproachRate = 3;      // share of the remaining way per second
     static constexpr float CollectedScale = 0.2f;
 
-    // Set during collection; from then on the ticket moves and shrinks every frame.
+    // Set during collection; from then on the ticket moves and shrinks every
+    // frame (its Update sleeps until then).
     bool isCollected = false;
     engine::Transform* selfTransform = nullptr;
     engine::Transform* scattererPosition = nullptr;

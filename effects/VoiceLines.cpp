@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 #include "effects/SoundSynth.h"
 #include "effects/WavFile.h"
@@ -20,11 +21,24 @@ std::vector<std::string> VoiceLines::SearchFolders() {
     return folders;
 }
 
-engine::AudioClipPtr VoiceLines::FindSpoken(bool snake, int origin, int destination) {
-    // Each file is read once per run; a scene that is loaded again reuses it.
+namespace {
+
+// What a search found for one line, with the folder the environment named then.
+struct LineKey {
+    std::string assetsDir;
+    bool snake;
+    int origin;
+    int destination;
+    bool operator<(const LineKey& o) const {
+        return std::tie(snake, origin, destination, assetsDir) < std::tie(o.snake, o.origin, o.destination, o.assetsDir);
+    }
+};
+
+engine::AudioClipPtr Search(bool snake, int origin, int destination) {
+    // Each file is read once per run, found or not.
     static std::map<std::string, engine::AudioClipPtr> cache;
-    std::string file = FileName(snake, origin, destination);
-    for (const std::string& folder : SearchFolders()) {
+    std::string file = VoiceLines::FileName(snake, origin, destination);
+    for (const std::string& folder : VoiceLines::SearchFolders()) {
         std::string path = folder + "/" + file;
         auto it = cache.find(path);
         if (it != cache.end()) {
@@ -36,6 +50,21 @@ engine::AudioClipPtr VoiceLines::FindSpoken(bool snake, int origin, int destinat
         if (clip) return clip;
     }
     return nullptr;
+}
+
+}  // namespace
+
+engine::AudioClipPtr VoiceLines::FindSpoken(bool snake, int origin, int destination) {
+    // Every match scene asks for the same lines again: the answer for a line
+    // is kept, since the files behind it are only ever read once anyway.
+    static std::map<LineKey, engine::AudioClipPtr> answers;
+    const char* env = std::getenv("SNAKES_ASSETS_DIR");
+    LineKey key{env ? env : "", snake, origin, destination};
+    auto it = answers.find(key);
+    if (it != answers.end()) return it->second;
+    engine::AudioClipPtr clip = Search(snake, origin, destination);
+    answers.emplace(std::move(key), clip);
+    return clip;
 }
 
 std::vector<engine::AudioClipPtr> VoiceLines::ForSnakes(const std::vector<SnakesData>& snakes) {

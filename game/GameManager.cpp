@@ -1,6 +1,8 @@
 #include "game/GameManager.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "engine/Animation.h"
 #include "engine/Button.h"
@@ -44,6 +46,23 @@ Player* GameManager::PlayerAt(int slot) const {
         playerComponents[slot] = allPlayers[slot]->GetComponent<Player>();
     }
     return playerComponents[slot];
+}
+
+engine::GameObject* GameManager::BoardSquare(int n) const {
+    if (n < 0 || n > 999) return nullptr;
+    char text[4];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, n);
+    const std::string_view name(text, static_cast<size_t>(end - text));
+    if (n < static_cast<int>(squareCache.size())) {
+        engine::GameObject* o = squareCache[n].Get();
+        if (o && !o->IsDestroyRequested() && o->ActiveInHierarchy() && o->Name() == name) return o;
+    }
+    engine::GameObject* found = GetEngine().Find(name);
+    if (found) {
+        if (n >= static_cast<int>(squareCache.size())) squareCache.resize(static_cast<size_t>(n) + 1);
+        squareCache[n] = found;
+    }
+    return found;
 }
 
 bool GameManager::AnyTokenHasStepsLeft() const {

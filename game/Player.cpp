@@ -20,8 +20,6 @@ using engine::WaitForSeconds;
 
 namespace {
 
-engine::GameObject* Square(engine::Engine& e, int n) { return e.Find(std::to_string(n)); }
-
 bool SnakesShown(const engine::Preferences& prefs) { return prefs.GetInt(PrefKeys::SnakesShow, 1) == 1; }
 
 }  // namespace
@@ -40,10 +38,17 @@ void Player::Start() {
 }
 
 void Player::Update(float deltaTime) {
-    if (!isMoving || !selfTransform) return;
+    // Resting, or arrived (the glide stays on, isMoving, with nothing left
+    // to move): out of the frame until Target gives it somewhere to go.
+    if (!isMoving || !selfTransform) {
+        SetWantsUpdate(false);
+        return;
+    }
     engine::Vec3 at = selfTransform->Position();
-    // Arrived: the glide stays on (isMoving) but has nothing left to move.
-    if (at == nextPosition) return;
+    if (at == nextPosition) {
+        SetWantsUpdate(false);
+        return;
+    }
     selfTransform->SetPosition(engine::Lerp(at, nextPosition, deltaTime * GlideRate));
 }
 
@@ -53,6 +58,7 @@ void Player::Target(engine::GameObject* square) {
     engine::Vec3 p = square->transform.Position();
     float z = selfTransform ? selfTransform->Position().z : transform->Position().z;
     nextPosition = engine::Vec3(p.x, p.y, z) + positionOffset;
+    SetWantsUpdate(true);
 }
 
 void Player::SetDiceSteps(int diceNumber) {
@@ -66,8 +72,7 @@ void Player::MoveToNextBlock() {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     TwistModeCheck();
-    engine::Engine& e = GetEngine();
-    if (!Square(e, currentPosition + 1)) {
+    if (!gm->BoardSquare(currentPosition + 1)) {
         // The board lacks a square: the move ends where the token stands, and
         // nothing is left to walk, so the die is not held for it.
         Log::Error("MoveToNextBlock: no square ", currentPosition + 1, " on the board");
@@ -78,7 +83,7 @@ void Player::MoveToNextBlock() {
     currentPosition += movementFactor;
     gm->UpdatePlayerPosition(Slot(), currentPosition);
     --steps;
-    Target(Square(e, currentPosition));
+    Target(gm->BoardSquare(currentPosition));
     isMoving = true;
     if (steps != 0) {
         StartSequence(KeepMovingAfterDelay());
@@ -186,7 +191,7 @@ engine::Sequence Player::SnakeBite() {
         if (engine::GameObject* f = MatchFeedback::SnakeFigure(e, s.origin)) f->SetActive(false);
     }
     movementFactor = 1;
-    Target(Square(e, s.destination));
+    Target(gm->BoardSquare(s.destination));
     isMoving = true;
     if (selfSprite) selfSprite->color = engine::Color::White();
     // The token does not slide down the snake: it reappears at the tail.
@@ -210,7 +215,7 @@ engine::Sequence Player::LadderRise() {
     if (gm->isMultiplayer) gm->InitResetTimer();
     currentPosition = l.destination;
     MatchFeedback::LadderCharacterRise(e, l.origin);
-    Target(Square(e, l.destination));
+    Target(gm->BoardSquare(l.destination));
     isMoving = true;
     gm->UpdatePlayerPosition(Slot(), currentPosition);
 }
@@ -230,7 +235,7 @@ bool Player::TwistFinishingShortcut() {
     currentPosition = FinishSquare;
     gm->UpdatePlayerPosition(Slot(), FinishSquare);
     steps = 0;
-    Target(Square(GetEngine(), FinishSquare));
+    Target(gm->BoardSquare(FinishSquare));
     isMoving = true;
     StartSequence(StopMovement());
     gm->SwitchPlayer();

@@ -31,6 +31,8 @@ public:
     int steps = 0;
     int diceNumber = 0;
     bool isComplete = false;
+    // Where the glide heads. The glide sleeps once it has arrived: code that
+    // moves this itself wakes it with SetWantsUpdate(true).
     engine::Vec3 nextPosition;
     engine::SpriteRenderer* selfSprite = nullptr;
     bool isMoving = false;
