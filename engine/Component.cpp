@@ -15,6 +15,7 @@ Component::~Component() {
 void Component::SetEnabled(bool value) {
     if (enabled == value) return;
     enabled = value;
+    if (gameObject) gameObject->GetEngine().RefreshRunnable(*this);
     if (!gameObject || !gameObject->ActiveInHierarchy() || !awoken) return;
     if (value) {
         enabledNotified = true;
@@ -29,7 +30,7 @@ void Component::SetEnabled(bool value) {
 void Component::SetWantsUpdate(bool wants) {
     wantsUpdate = wants;
     // The engine keeps the flags beside its list, so a frame does not visit sleeping components.
-    if (updateSlot >= 0 && gameObject) gameObject->GetEngine().updateAwake[updateSlot] = wants ? 1 : 0;
+    if (updateSlot >= 0 && gameObject) gameObject->GetEngine().RefreshRunnable(*this);
 }
 
 bool Component::IsActiveAndEnabled() const { return enabled && gameObject && gameObject->ActiveInHierarchy(); }

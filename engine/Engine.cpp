@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/Audio.h"
@@ -50,7 +51,7 @@ Engine::~Engine() {
         last.reset();
     }
     updateList.clear();
-    updateAwake.clear();
+    runBits.clear();
     lateUpdateList.clear();
     if (current == this) current = previousCurrent;
 }
@@ -172,7 +173,11 @@ void Engine::Destroy(GameObject* object) {
     if (!object || object->destroyRequested) return;
     std::vector<GameObject*> all;
     object->CollectHierarchy(all);
-    for (GameObject* o : all) o->destroyRequested = true;
+    for (GameObject* o : all) {
+        o->destroyRequested = true;
+        for (auto& c : o->components)
+            if (c->updateSlot >= 0) SetRunBit(static_cast<size_t>(c->updateSlot), false);
+    }
     pendingDestroy.push_back(object);
 }
 
@@ -207,7 +212,7 @@ void Engine::DestroyNow(GameObject& object) {
             if (c->inUpdateLists) {
                 if (c->updateSlot >= 0) {
                     updateList[c->updateSlot] = nullptr;
-                    updateAwake[c->updateSlot] = 0;
+                    SetRunBit(static_cast<size_t>(c->updateSlot), false);
                     c->updateSlot = -1;
                 }
                 std::replace(lateUpdateList.begin(), lateUpdateList.end(), c.get(), static_cast<Component*>(nullptr));
@@ -247,7 +252,8 @@ void Engine::OnComponentAdded(Component& c, bool updates, bool lateUpdates) {
     if (updates) {
         c.updateSlot = static_cast<int>(updateList.size());
         updateList.push_back(&c);
-        updateAwake.push_back(c.wantsUpdate ? 1 : 0);
+        if (runBits.size() * 64 < updateList.size()) runBits.push_back(0);
+        // Not started yet: its bit stays clear until Start has run.
     }
     if (lateUpdates) lateUpdateList.push_back(&c);
     c.inUpdateLists = updates || lateUpdates;
@@ -316,22 +322,46 @@ void Engine::RunStarts() {
         for (Component* c : batch) {
             if (!c || c->started || !c->IsActiveAndEnabled()) continue;
             c->started = true;
+            RefreshRunnable(*c);
             c->Start();
         }
     }
 }
 
+void Engine::SetRunBit(size_t slot, bool on) {
+    uint64_t bit = uint64_t{1} << (slot % 64);
+    if (on)
+        runBits[slot / 64] |= bit;
+    else
+        runBits[slot / 64] &= ~bit;
+}
+
+void Engine::RefreshRunnable(const Component& c) {
+    if (c.updateSlot < 0) return;
+    const GameObject* o = c.gameObject;
+    // An object on its way out no longer acts, though it exists until the frame ends.
+    bool runs = c.wantsUpdate && c.started && c.enabled && o && !o->destroyRequested && o->activeInHierarchy;
+    SetRunBit(static_cast<size_t>(c.updateSlot), runs);
+}
+
 void Engine::RunUpdates() {
     float dt = time.deltaTime;
-    size_t count = updateList.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (!updateAwake[i]) continue;
-        Component* c = updateList[i];
-        // An object on its way out no longer acts, though it exists until the frame ends.
-        if (!c || !c->started || !c->enabled || c->gameObject->IsDestroyRequested() ||
-            !c->gameObject->ActiveInHierarchy())
-            continue;
-        c->Update(dt);
+    // Components added during the pass wait for the next frame.
+    const size_t count = updateList.size();
+    for (size_t base = 0; base < count; base += 64) {
+        const size_t word = base / 64;
+        // An Update may wake or stop any component: the word is read again
+        // after each call, past the bits already visited.
+        uint64_t visited = 0;
+        for (;;) {
+            uint64_t bits = runBits[word] & ~visited;
+            if (!bits) break;
+            const int b = std::countr_zero(bits);
+            const size_t i = base + static_cast<size_t>(b);
+            if (i >= count) break;
+            visited = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
+            updateList[i]->Update(dt);
+        }
     }
 }
 
@@ -350,11 +380,11 @@ void Engine::RunLateUpdates() {
             if (!c) continue;
             c->updateSlot = static_cast<int>(kept);
             updateList[kept] = c;
-            updateAwake[kept] = updateAwake[i];
             ++kept;
         }
         updateList.resize(kept);
-        updateAwake.resize(kept);
+        runBits.assign((kept + 63) / 64, 0);
+        for (Component* c : updateList) RefreshRunnable(*c);
         lateUpdateList.erase(std::remove(lateUpdateList.begin(), lateUpdateList.end(), nullptr), lateUpdateList.end());
         updateListDirty = false;
     }

@@ -147,6 +147,7 @@ private:
     void IndexName(GameObject& object, const std::string& oldName);
     void IndexTag(GameObject& object, const std::string& oldTag);
     void OnComponentAdded(Component& c, bool updates, bool lateUpdates);
+    void SetRunBit(size_t slot, bool on);
     void ActivateComponents(GameObject& object);
     void NotifyActivation(GameObject& object, bool active);
     void AwakeComponent(Component& c);
@@ -185,7 +186,11 @@ private:
     NameIndex tagIndex;
     // Only components that override Update (or LateUpdate) are walked each frame.
     std::vector<Component*> updateList;
-    std::vector<unsigned char> updateAwake;  // beside updateList: the component's WantsUpdate
+    // One bit per updateList slot, set while that component would act this
+    // frame (started, enabled, wanting updates, on a live active object): a
+    // frame visits only the set bits instead of checking every component.
+    std::vector<uint64_t> runBits;
+    void RefreshRunnable(const Component& c);
     std::vector<Component*> lateUpdateList;
     std::vector<Component*> pendingStart;
     std::vector<Component*> pendingAwake;

@@ -36,6 +36,8 @@ void GameObject::RefreshActiveInHierarchy() {
     bool now = activeSelf && (!parent || parent->activeInHierarchy);
     if (now == activeInHierarchy) return;
     activeInHierarchy = now;
+    for (auto& c : components)
+        if (c->updateSlot >= 0) engine.RefreshRunnable(*c);
     for (auto& c : children) c->RefreshActiveInHierarchy();
 }
 
