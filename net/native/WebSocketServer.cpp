@@ -2,12 +2,17 @@
 
 #include "net/native/WebSocketServer.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -15,6 +20,7 @@
 #include <unordered_set>
 
 #include "net/Protocol.h"
+#include "net/native/WsFrameReader.h"
 #include "net/server/HttpRouter.h"
 
 namespace net {
@@ -30,10 +36,9 @@ using tcp = asio::ip::tcp;
 // client gets a clear "tooLarge" and keeps its connection; beyond it the
 // link is closed with the WebSocket "message too big" code.
 constexpr std::size_t HardFrameLimit = 64 * 1024;
-// Several queued messages leave in one WebSocket message (a JSON array) of
-// at most this size: fewer writes is what makes relaying cheap.
-constexpr std::size_t MaxBatchBytes = 16 * 1024;
 constexpr auto TickPeriod = std::chrono::milliseconds(100);
+// Keep-alive pings and the idle timeout are checked this often.
+constexpr auto SweepPeriod = std::chrono::milliseconds(250);
 constexpr auto StopGrace = std::chrono::seconds(2);
 
 bool IsQuietError(const beast::error_code& ec) {
@@ -57,12 +62,13 @@ int ThreadCount(int setting) {
 }  // namespace
 
 // Threads: each socket thread runs its own io_context, and a connection
-// lives on one of them for its whole life, so its handlers never run at the
-// same time. The room server is shared: every call into it is made under
-// `core`. Frames for a connection on another thread are queued under the
-// connection's own lock and the thread is woken once for all connections
-// that got something (see Worker::MarkDirty). Lock order: core, then a
-// connection's queue, then a worker's list; never the other way round.
+// lives on one of them for its whole life: its reads, timers and closing run
+// there. The room server is shared: every call into it is made under
+// `core`. Writing is not tied to a thread: the thread that produced frames
+// for a connection writes them itself, straight to the socket, once it is
+// done with what it had to read (see FlushLater), so a delivery to a
+// connection of another thread costs no wake-up. Lock order: core, then a
+// connection's `outMutex`.
 //
 // Handlers capture `this`: the io_contexts are members, so no handler
 // outlives the Impl.
@@ -75,11 +81,8 @@ public:
         asio::io_context ioc{1};
         std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
         std::thread thread;
-        std::mutex mutex;
-        std::vector<std::shared_ptr<WsSession>> dirty;
-        bool drainPosted = false;
-
-        void MarkDirty(std::shared_ptr<WsSession> session);
+        asio::steady_timer sweep{ioc};
+        std::unordered_set<WsSession*> sessions;  // open links of this thread; used on it only
     };
 
     Impl(ServerSettings s, RoomServer::Clock clock, Logger logger)
@@ -129,15 +132,19 @@ public:
 
     void Run() {
         for (auto& w : workers) w.guard.emplace(w.ioc.get_executor());
-        for (std::size_t i = 1; i < workers.size(); ++i) workers[i].thread = std::thread([&w = workers[i]] { w.ioc.run(); });
+        for (std::size_t i = 1; i < workers.size(); ++i)
+            workers[i].thread = std::thread([this, &w = workers[i]] { RunWorker(w); });
         DoAccept();
         ScheduleTick();
-        workers[0].ioc.run();
+        RunWorker(workers[0]);
         for (std::size_t i = 1; i < workers.size(); ++i) {
             workers[i].ioc.stop();
             if (workers[i].thread.joinable()) workers[i].thread.join();
         }
     }
+
+    void RunWorker(Worker& w);
+    void Sweep(Worker& w);
 
     void Stop(std::string cause) {
         asio::post(workers[0].ioc, [this, cause] { Shutdown(cause); });
@@ -217,19 +224,23 @@ public:
     void StartHttp(Worker& worker, tcp::socket socket);
     void CloseHttpSessions();
 
-    // Holds the room server's lock. Connections that got frames meanwhile
-    // are woken after the lock is released, so no thread waits on the lock
-    // while another makes the system calls of a wake-up.
+    // Holds the room server's lock. The frames queued meanwhile are written
+    // by this thread once it has handled everything that was ready to read.
     class CoreLock {
     public:
-        explicit CoreLock(Impl& impl) : impl(impl), lock(impl.core) {}
+        explicit CoreLock(Impl& impl) : lock(impl.core) {}
         ~CoreLock();
 
     private:
-        Impl& impl;
         std::unique_lock<std::mutex> lock;
     };
-    static thread_local std::vector<std::shared_ptr<WsSession>> wakeLater;
+
+    // Links this thread queued frames for, and whether their writing is posted.
+    static thread_local std::vector<std::shared_ptr<WsSession>> toFlush;
+    static thread_local bool flushPosted;
+    static thread_local Worker* currentWorker;
+    static void FlushLater();
+    static void FlushNow();
 
     // Settings, logger and counters come first: sessions still alive when
     // the io_contexts go touch only what is declared before them.
@@ -251,51 +262,61 @@ public:
     asio::steady_timer graceTimer;
 };
 
-// One WebSocket connection: the room server's IFramePeer. One write is in
-// flight at a time; what queues up behind it leaves together.
+thread_local std::vector<std::shared_ptr<WebSocketServer::Impl::WsSession>> WebSocketServer::Impl::toFlush;
+thread_local bool WebSocketServer::Impl::flushPosted = false;
+thread_local WebSocketServer::Impl::Worker* WebSocketServer::Impl::currentWorker = nullptr;
+
+// One WebSocket connection: the room server's IFramePeer. Beast answers the
+// upgrade; after that the link reads and writes frames on the socket itself
+// (a server's frames are a 2 to 10 byte header and the payload), so a
+// message costs one system call to leave, shared with whatever else is
+// queued for the same link, and no composed operation or timer per frame.
 class WebSocketServer::Impl::WsSession : public std::enable_shared_from_this<WsSession>, public IFramePeer {
 public:
-    WsSession(Impl& server, Worker& worker, tcp::socket&& socket) : server(server), worker(worker), ws(std::move(socket)) {
+    WsSession(Impl& server, Worker& worker, tcp::socket&& socket)
+        : server(server),
+          worker(worker),
+          upgrade(std::make_unique<websocket::stream<tcp::socket>>(std::move(socket))),
+          socket(worker.ioc),
+          reader(std::max(HardFrameLimit, server.settings.limits.maxFrameBytes)) {
         ++server.liveWsSessions;
     }
     ~WsSession() override { --server.liveWsSessions; }
 
-    void Start(http::request<http::string_body> request) {
-        remote = AddressOf(ws.next_layer());
-        beast::error_code ec;
-        ws.next_layer().set_option(tcp::no_delay(true), ec);
+    // `early`: bytes the client sent after its upgrade request.
+    void Start(http::request<http::string_body> request, std::string_view early) {
+        remote = AddressOf(upgrade->next_layer());
+        in.assign(early.begin(), early.end());
+        inUsed = in.size();
         websocket::stream_base::timeout timeout;
         timeout.handshake_timeout = std::chrono::milliseconds(server.settings.upgradeTimeoutMs);
-        timeout.idle_timeout = std::chrono::milliseconds(server.settings.idleTimeoutMs);
-        timeout.keep_alive_pings = true;
-        ws.set_option(timeout);
-        ws.read_message_max(std::max(HardFrameLimit, server.settings.limits.maxFrameBytes));
-        ws.set_option(websocket::stream_base::decorator(
+        timeout.idle_timeout = websocket::stream_base::none();
+        timeout.keep_alive_pings = false;
+        upgrade->set_option(timeout);
+        upgrade->set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(http::field::server, "snakes-server"); }));
-        ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+        upgrade->async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
     }
 
     // Called under the server's lock, from any thread.
     void SendFrame(Frame frame) override {
         std::lock_guard<std::mutex> lock(outMutex);
-        if (closing) return;
+        if (closing || !socketOpen) return;
         queuedBytes += frame->size();
-        queue.push_back(std::move(frame));
-        MarkDirtyLocked();
+        Push(std::move(frame), OpText);
     }
 
     void CloseConnection(std::string_view cause) override {
         std::lock_guard<std::mutex> lock(outMutex);
         if (closing) return;
-        closing = true;
-        closeReason = std::string(cause);
         connectionId = 0;
-        // A client too slow to read gets nothing more: its queue is the problem.
-        if (cause == Protocol::Causes::TooSlow) {
-            queue.clear();
-            queuedBytes = inFlightBytes;
-        }
-        MarkDirtyLocked();
+        std::uint16_t code = 1000;
+        if (cause == Protocol::Causes::TooSlow || cause == Protocol::Causes::Flood) code = 1008;
+        else if (cause == Protocol::Causes::ServerShutdown) code = 1001;
+        // A client too slow to read gets nothing more: its queue is the
+        // problem. Only a frame it has begun to take is finished.
+        if (cause == Protocol::Causes::TooSlow) DropQueuedLocked();
+        QueueCloseLocked(code, cause);
     }
 
     std::size_t PendingBytes() const override {
@@ -303,173 +324,402 @@ public:
         return queuedBytes;
     }
 
-    // On the session's thread, for everything queued since the last flush.
+    // Writes what is queued, on whichever thread queued it.
     void Flush() {
-        std::unique_lock<std::mutex> lock(outMutex);
-        flushPending = false;
-        if (writing) return;
-        if (queue.empty()) {
-            if (closing && !closeSent) {
-                closeSent = true;
-                writing = true;
-                websocket::close_reason reason(websocket::close_code::normal, closeReason);
-                if (closeReason == Protocol::Causes::TooSlow || closeReason == Protocol::Causes::Flood)
-                    reason.code = websocket::close_code::policy_error;
-                else if (closeReason == Protocol::Causes::ServerShutdown)
-                    reason.code = websocket::close_code::going_away;
-                lock.unlock();
-                ws.async_close(reason, [self = shared_from_this()](beast::error_code) {
-                    std::lock_guard<std::mutex> lock(self->outMutex);
-                    self->writing = false;
-                });
-            }
-            return;
+        std::lock_guard<std::mutex> lock(outMutex);
+        listed = false;
+        WriteLocked();
+    }
+
+    // On the link's thread, a few times a second: keep-alive pings, the idle
+    // timeout and the end of a close handshake the client never answers.
+    void Sweep(std::int64_t nowMs) {
+        if (!socketOpen) return;
+        std::int64_t idleMs = server.settings.idleTimeoutMs;
+        if (closeStartedMs >= 0 && nowMs - closeStartedMs >= CloseWaitMs) return CloseSocket();
+        if (nowMs - lastHeardMs >= idleMs) return LinkLost(beast::error::timeout);
+        if (!pingSent && nowMs - lastHeardMs >= idleMs / 2) {
+            pingSent = true;
+            std::lock_guard<std::mutex> lock(outMutex);
+            if (!closing) PushControlLocked(OpPing, {});
         }
-        std::size_t count = 0;
-        if (queue.size() == 1 || queue.front()->size() >= MaxBatchBytes) {
-            current = queue.front();
-            queue.pop_front();
-            count = 1;
-        } else {
-            auto batch = std::make_shared<std::string>();
-            batch->reserve(std::min(queuedBytes + queue.size() + 2, MaxBatchBytes + 2));
-            batch->push_back('[');
-            while (!queue.empty() && count < Protocol::MaxBatch &&
-                   (count == 0 || batch->size() + queue.front()->size() + 1 <= MaxBatchBytes)) {
-                if (count > 0) batch->push_back(',');
-                batch->append(*queue.front());
+    }
+
+private:
+    static constexpr unsigned char OpText = 0x1;
+    static constexpr unsigned char OpClose = 0x8;
+    static constexpr unsigned char OpPing = 0x9;
+    static constexpr unsigned char OpPong = 0xA;
+    static constexpr std::int64_t CloseWaitMs = 2000;
+    static constexpr std::size_t ReadChunk = 2048;
+    static constexpr std::size_t MaxIov = 64;
+
+    struct Outgoing {
+        Frame payload;
+        unsigned char header[10];
+        unsigned char headerBytes;
+        unsigned char opcode;
+    };
+
+    static std::int64_t NowMs() {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    void Push(Frame frame, unsigned char opcode) {
+        Outgoing out;
+        out.headerBytes = static_cast<unsigned char>(WsFrameReader::WriteHeader(out.header, opcode, frame->size()));
+        out.opcode = opcode;
+        out.payload = std::move(frame);
+        queue.push_back(std::move(out));
+        if (!listed) {
+            listed = true;
+            Impl::toFlush.push_back(shared_from_this());
+        }
+    }
+
+    void PushControlLocked(unsigned char opcode, std::string payload) {
+        queuedBytes += payload.size();
+        Push(std::make_shared<const std::string>(std::move(payload)), opcode);
+        Impl::FlushLater();
+    }
+
+    void QueueCloseLocked(std::uint16_t code, std::string_view reason) {
+        if (closing) return;
+        closing = true;
+        std::string payload;
+        payload.push_back(static_cast<char>(code >> 8));
+        payload.push_back(static_cast<char>(code & 0xFF));
+        payload.append(reason.substr(0, 123));
+        PushControlLocked(OpClose, std::move(payload));
+    }
+
+    void DropQueuedLocked() {
+        while (queue.size() > (frontSent > 0 ? 1u : 0u)) {
+            queuedBytes -= queue.back().payload->size();
+            queue.pop_back();
+        }
+    }
+
+    // Under outMutex: as much of the queue as the socket takes, in one call
+    // for up to MaxIov frames. What it does not take waits for the socket
+    // to become writable (on the link's own thread).
+    void WriteLocked() {
+        while (socketOpen && !waitingWritable && !queue.empty()) {
+            iovec iov[MaxIov * 2];
+            std::size_t count = 0;
+            std::size_t skip = frontSent;
+            for (auto it = queue.begin(); it != queue.end() && count + 2 <= MaxIov * 2; ++it) {
+                std::size_t h = it->headerBytes;
+                if (skip < h) iov[count++] = {it->header + skip, h - skip};
+                std::size_t p = skip > h ? skip - h : 0;
+                if (p < it->payload->size())
+                    iov[count++] = {const_cast<char*>(it->payload->data()) + p, it->payload->size() - p};
+                skip = 0;
+            }
+            msghdr msg{};
+            msg.msg_iov = iov;
+            msg.msg_iovlen = count;
+            ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    WaitWritableLocked();
+                    return;
+                }
+                // The link is broken; its reading side sees that too.
+                failed = true;
+                DropAllLocked();
+                return RunOnOwner([](WsSession& s) { s.CloseSocket(); });
+            }
+            ServerMetrics& metrics = server.rooms.Metrics();
+            metrics.writesOut.fetch_add(1, std::memory_order_relaxed);
+            metrics.bytesOut.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+            auto left = static_cast<std::size_t>(n);
+            while (left > 0) {
+                Outgoing& front = queue.front();
+                std::size_t total = front.headerBytes + front.payload->size();
+                if (frontSent + left < total) {
+                    frontSent += left;
+                    break;
+                }
+                left -= total - frontSent;
+                frontSent = 0;
+                if (front.opcode == OpClose) closeWritten = true;
+                queuedBytes -= front.payload->size();
                 queue.pop_front();
-                ++count;
             }
-            batch->push_back(']');
-            current = std::move(batch);
         }
-        // Brackets and commas of a batch are not in the count of queued bytes.
-        inFlightBytes = count > 1 ? current->size() - count - 1 : current->size();
-        writing = true;
-        lock.unlock();
-        ws.text(true);
-        ws.async_write(asio::buffer(*current), [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-            self->OnWrite(ec, bytes);
+        // Our close is out: the link ends when the client answers it, at
+        // once when the client closed first or broke the protocol.
+        if (closeWritten && !closeTimed) {
+            closeTimed = true;
+            bool endNow = peerClosed || failed;
+            RunOnOwner([endNow](WsSession& s) {
+                if (endNow) s.CloseSocket();
+                else if (s.closeStartedMs < 0) s.closeStartedMs = NowMs();
+            });
+        }
+    }
+
+    void DropAllLocked() {
+        queue.clear();
+        frontSent = 0;
+        queuedBytes = 0;
+    }
+
+    void WaitWritableLocked() {
+        waitingWritable = true;
+        RunOnOwner([](WsSession& s) {
+            s.socket.async_wait(tcp::socket::wait_write, [self = s.shared_from_this()](beast::error_code ec) {
+                std::lock_guard<std::mutex> lock(self->outMutex);
+                self->waitingWritable = false;
+                if (!ec) self->WriteLocked();
+            });
         });
     }
 
-private:
-    void MarkDirtyLocked() {
-        if (flushPending) return;
-        flushPending = true;
-        // Woken once the room server's lock is released (see CoreLock).
-        Impl::wakeLater.push_back(shared_from_this());
+    // The socket object belongs to the link's thread; other threads only
+    // write through its descriptor.
+    // Always posted, also on the link's own thread: the caller holds outMutex.
+    template <class Work>
+    void RunOnOwner(Work work) {
+        asio::post(worker.ioc, [self = shared_from_this(), work] { work(*self); });
     }
 
-public:
-    Worker& GetWorker() { return worker; }
-
-private:
-
     void OnAccept(beast::error_code ec) {
-        if (ec) return;
+        if (ec) {
+            upgrade.reset();
+            return;
+        }
+        socket = std::move(upgrade->next_layer());
+        upgrade.reset();
+        socket.non_blocking(true, ec);
+        socket.set_option(tcp::no_delay(true), ec);
+        fd = socket.native_handle();
+        lastHeardMs = NowMs();
+        worker.sessions.insert(this);
         ConnectionInfo info{remote, "ws"};
         {
             CoreLock lock(server);
             connectionId = server.rooms.OpenConnection(*this, info);
         }
-        DoRead();
+        if (inUsed > 0) Consume();
+        if (socketOpen) DoRead();
     }
 
     void DoRead() {
-        ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        if (in.size() - inUsed < ReadChunk) in.resize(std::max(inUsed + ReadChunk, in.size() * 2));
+        socket.async_read_some(asio::buffer(in.data() + inUsed, in.size() - inUsed),
+                               [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
     }
 
-    void OnRead(beast::error_code ec) {
+    void OnRead(beast::error_code ec, std::size_t n) {
         if (ec) {
-            std::uint64_t id = connectionId.exchange(0);
-            if (id) {
-                CoreLock lock(server);
-                if (ec == websocket::error::message_too_big) server.rooms.ReceiveOversizedFrame(id, HardFrameLimit + 1);
-                server.rooms.ConnectionClosed(id);
-                if (!IsQuietError(ec) && ec != websocket::error::message_too_big) server.rooms.Metrics().CountError("socket");
-            }
+            if (ec == asio::error::operation_aborted) return;
+            return LinkLost(ec);
+        }
+        inUsed += n;
+        lastHeardMs = NowMs();
+        pingSent = false;
+        Consume();
+        if (socketOpen) DoRead();
+    }
+
+    // Every whole frame received so far; the messages go to the room
+    // server under one lock.
+    void Consume() {
+        std::size_t used = 0;
+        if (discarding) {
+            inUsed = 0;
             return;
         }
-        auto data = buffer.cdata();
-        std::string_view frame(static_cast<const char*>(data.data()), data.size());
-        if (std::uint64_t id = connectionId) {
-            // Decoding needs no lock; only handing the result over does.
-            ClientMessageDecoder::Result decoded = server.rooms.Decoder().Decode(frame);
-            CoreLock lock(server);
-            server.rooms.ReceiveDecoded(id, std::move(decoded), frame.size());
-        }
-        buffer.consume(buffer.size());
-        // Reading goes on while closing too: that is how the close handshake ends.
-        DoRead();
-    }
-
-    void OnWrite(beast::error_code ec, std::size_t bytes) {
-        ServerMetrics& metrics = server.rooms.Metrics();
-        ++metrics.writesOut;
-        metrics.bytesOut += bytes;
-        {
-            std::lock_guard<std::mutex> lock(outMutex);
-            writing = false;
-            queuedBytes = queuedBytes > inFlightBytes ? queuedBytes - inFlightBytes : 0;
-            inFlightBytes = 0;
-            current.reset();
-            if (ec) {
-                queue.clear();
-                queuedBytes = 0;
-                return;
+        decoded.clear();
+        bool ended = false;
+        while (!ended) {
+            WsFrameReader::Item item = reader.Next(in.data() + used, inUsed - used, used);
+            switch (item.kind) {
+            case WsFrameReader::Kind::NeedMore: ended = true; break;
+            case WsFrameReader::Kind::Fragment: break;
+            case WsFrameReader::Kind::Message:
+                if (connectionId) decoded.emplace_back(server.rooms.Decoder().Decode(item.payload), item.payload.size());
+                break;
+            case WsFrameReader::Kind::Ping: {
+                std::lock_guard<std::mutex> lock(outMutex);
+                if (!closing) PushControlLocked(OpPong, std::string(item.payload));
+                break;
+            }
+            case WsFrameReader::Kind::Pong: break;
+            case WsFrameReader::Kind::Close: PeerClosed(item.code); ended = true; break;
+            case WsFrameReader::Kind::Error: ProtocolFailure(item); ended = true; break;
             }
         }
-        Flush();
+        if (!decoded.empty()) {
+            std::uint64_t id = connectionId;
+            CoreLock lock(server);
+            for (auto& [result, bytes] : decoded) {
+                if (!id) break;
+                server.rooms.ReceiveDecoded(id, std::move(result), bytes);
+                id = connectionId;
+            }
+        }
+        decoded.clear();
+        if (discarding) {
+            inUsed = 0;
+            return;
+        }
+        std::memmove(in.data(), in.data() + used, inUsed - used);
+        inUsed -= used;
+        // A burst that made the buffer grow does not keep it large.
+        if (inUsed == 0 && in.size() > 4 * ReadChunk) {
+            in.clear();
+            in.shrink_to_fit();
+        }
+    }
+
+    // The client's close: answered (after what is queued), then the link ends.
+    void PeerClosed(std::uint16_t code) {
+        discarding = true;
+        if (std::uint64_t id = connectionId.exchange(0)) {
+            CoreLock lock(server);
+            server.rooms.ConnectionClosed(id);
+        }
+        std::lock_guard<std::mutex> lock(outMutex);
+        peerClosed = true;
+        if (closeWritten) return RunOnOwner([](WsSession& s) { s.CloseSocket(); });
+        QueueCloseLocked(code == 1005 ? 1000 : code, "");
+    }
+
+    // A frame no client may send: the room server hears of an oversized
+    // one, the client gets the close code, and the link ends.
+    void ProtocolFailure(const WsFrameReader::Item& item) {
+        discarding = true;
+        if (std::uint64_t id = connectionId.exchange(0)) {
+            CoreLock lock(server);
+            if (item.code == WsFrameReader::TooBig) server.rooms.ReceiveOversizedFrame(id, HardFrameLimit + 1);
+            server.rooms.ConnectionClosed(id);
+        }
+        std::lock_guard<std::mutex> lock(outMutex);
+        failed = true;
+        if (closing) {
+            if (closeWritten) RunOnOwner([](WsSession& s) { s.CloseSocket(); });
+            return;
+        }
+        DropQueuedLocked();
+        const char* reason = item.code == WsFrameReader::TooBig ? "message too big"
+                             : item.code == WsFrameReader::BadData ? "invalid text"
+                                                                   : "protocol error";
+        QueueCloseLocked(item.code, reason);
+    }
+
+    // The link went away (or went silent) from the client's side.
+    void LinkLost(beast::error_code ec) {
+        if (std::uint64_t id = connectionId.exchange(0)) {
+            CoreLock lock(server);
+            server.rooms.ConnectionClosed(id);
+            if (!IsQuietError(ec)) server.rooms.Metrics().CountError("socket");
+        }
+        CloseSocket();
+    }
+
+    // On the link's thread only. After this no thread touches the descriptor.
+    void CloseSocket() {
+        {
+            std::lock_guard<std::mutex> lock(outMutex);
+            if (!socketOpen) return;
+            socketOpen = false;
+            closing = true;
+            DropAllLocked();
+        }
+        if (std::uint64_t id = connectionId.exchange(0)) {
+            CoreLock lock(server);
+            server.rooms.ConnectionClosed(id);
+        }
+        worker.sessions.erase(this);
+        beast::error_code ec;
+        socket.shutdown(tcp::socket::shutdown_both, ec);
+        socket.close(ec);
     }
 
     Impl& server;
     Worker& worker;
-    // A plain socket below: the WebSocket layer keeps its own timers (the
-    // handshake and idle timeouts above), and a timed stream below it would
-    // arm and cancel another timer for every frame.
-    websocket::stream<tcp::socket> ws;
-    beast::flat_buffer buffer;
+    std::unique_ptr<websocket::stream<tcp::socket>> upgrade;  // until the upgrade is answered
+    tcp::socket socket;
+    int fd = -1;
+    WsFrameReader reader;
+    std::vector<char> in;
+    std::size_t inUsed = 0;
+    std::vector<std::pair<ClientMessageDecoder::Result, std::size_t>> decoded;
     std::string remote;
     std::atomic<std::uint64_t> connectionId{0};
+    // The link's thread only:
+    std::int64_t lastHeardMs = 0;
+    std::int64_t closeStartedMs = -1;
+    bool pingSent = false;
+    bool discarding = false;
 
     mutable std::mutex outMutex;  // guards everything below
-    std::deque<Frame> queue;
-    std::shared_ptr<const std::string> current;
-    std::size_t queuedBytes = 0;
-    std::size_t inFlightBytes = 0;
-    bool writing = false;
-    bool flushPending = false;
-    bool closing = false;
-    bool closeSent = false;
-    std::string closeReason;
+    std::deque<Outgoing> queue;
+    std::size_t frontSent = 0;  // bytes of the front frame already written
+    std::size_t queuedBytes = 0;  // payload bytes not yet written
+    bool socketOpen = true;
+    bool listed = false;  // in some thread's toFlush
+    bool waitingWritable = false;
+    bool closing = false;  // no more frames from the room server
+    bool closeWritten = false;
+    bool closeTimed = false;
+    bool peerClosed = false;
+    bool failed = false;
 };
-
-thread_local std::vector<std::shared_ptr<WebSocketServer::Impl::WsSession>> WebSocketServer::Impl::wakeLater;
 
 WebSocketServer::Impl::CoreLock::~CoreLock() {
     lock.unlock();
-    std::vector<std::shared_ptr<WsSession>> sessions;
-    sessions.swap(wakeLater);
-    for (auto& s : sessions) s->GetWorker().MarkDirty(std::move(s));
+    Impl::FlushLater();
 }
 
-void WebSocketServer::Impl::Worker::MarkDirty(std::shared_ptr<WsSession> session) {
-    std::lock_guard<std::mutex> lock(mutex);
-    dirty.push_back(std::move(session));
-    if (drainPosted) return;
-    drainPosted = true;
-    // Posted, so every frame produced by the current handler (and by other
-    // threads meanwhile) leaves in the same write.
-    asio::post(ioc, [this] {
-        std::vector<std::shared_ptr<WsSession>> sessions;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            sessions.swap(dirty);
-            drainPosted = false;
-        }
-        for (auto& s : sessions) s->Flush();
+// Frames queued on this thread are written once everything that was ready
+// when it woke has been handled: a link that got several frames meanwhile
+// takes them in one write.
+void WebSocketServer::Impl::FlushLater() {
+    if (flushPosted || toFlush.empty()) return;
+    if (!currentWorker) return FlushNow();
+    flushPosted = true;
+    asio::post(currentWorker->ioc, [] { FlushNow(); });
+}
+
+void WebSocketServer::Impl::FlushNow() {
+    flushPosted = false;
+    std::vector<std::shared_ptr<WsSession>> sessions;
+    sessions.swap(toFlush);
+    for (auto& s : sessions) s->Flush();
+    // Keep the vector's memory for the next round.
+    sessions.clear();
+    if (toFlush.empty()) toFlush.swap(sessions);
+}
+
+void WebSocketServer::Impl::RunWorker(Worker& w) {
+    currentWorker = &w;
+    Sweep(w);
+    w.ioc.run();
+    w.sweep.cancel();
+    // Nothing is written after the loop ends; what this thread still holds
+    // goes before the server does.
+    toFlush.clear();
+    flushPosted = false;
+    currentWorker = nullptr;
+}
+
+void WebSocketServer::Impl::Sweep(Worker& w) {
+    std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    std::vector<std::shared_ptr<WsSession>> open;
+    open.reserve(w.sessions.size());
+    for (WsSession* s : w.sessions) open.push_back(s->shared_from_this());
+    for (auto& s : open) s->Sweep(now);
+    w.sweep.expires_after(SweepPeriod);
+    w.sweep.async_wait([this, &w](beast::error_code ec) {
+        if (!ec) Sweep(w);
     });
 }
 
@@ -543,7 +793,9 @@ private:
                 return Respond(std::move(r), false, request.version());
             }
             if (server.stopping) return Close();
-            std::make_shared<WsSession>(server, worker, stream.release_socket())->Start(std::move(request));
+            auto early = buffer.cdata();
+            std::string earlyBytes(static_cast<const char*>(early.data()), early.size());
+            std::make_shared<WsSession>(server, worker, stream.release_socket())->Start(std::move(request), earlyBytes);
             return;
         }
         HttpRequest plain;

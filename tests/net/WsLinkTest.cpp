@@ -1,0 +1,200 @@
+// The service's WebSocket links at the byte level, as a hand-written client
+// sees them: pings answered by the link itself, fragmented and pipelined
+// messages, the close handshake and frames no client may send.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/net/TestBed.h"
+
+namespace net::test {
+namespace {
+
+std::string Frame(unsigned char opcode, const std::string& payload, bool fin = true, bool masked = true) {
+    std::string out;
+    out.push_back(static_cast<char>((fin ? 0x80 : 0) | opcode));
+    std::size_t n = payload.size();
+    unsigned char mask = masked ? 0x80 : 0;
+    if (n < 126) {
+        out.push_back(static_cast<char>(mask | n));
+    } else {
+        out.push_back(static_cast<char>(mask | 126));
+        out.push_back(static_cast<char>(n >> 8));
+        out.push_back(static_cast<char>(n & 0xFF));
+    }
+    const char key[4] = {0x11, 0x5a, 0x7e, 0x03};
+    if (masked) out.append(key, 4);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i]);
+    return out;
+}
+
+// A client on a plain TCP socket that speaks WebSocket by hand.
+class HandClient {
+public:
+    explicit HandClient(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~HandClient() { ::close(fd); }
+
+    // The upgrade request, with `after` sent in the same write.
+    bool Upgrade(const std::string& after = "") {
+        Write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n" + after);
+        while (in.find("\r\n\r\n") == std::string::npos)
+            if (!Fill()) return false;
+        std::size_t end = in.find("\r\n\r\n") + 4;
+        bool switched = in.compare(0, 12, "HTTP/1.1 101") == 0;
+        in.erase(0, end);
+        return switched;
+    }
+    void Write(const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+
+    struct ServerFrame {
+        int opcode = -1;  // -1: the link ended (or nothing came in time)
+        std::string payload;
+    };
+    // The next frame from the service; server frames are never masked.
+    ServerFrame Next() {
+        for (;;) {
+            if (in.size() >= 2) {
+                auto b = reinterpret_cast<const unsigned char*>(in.data());
+                std::size_t n = b[1] & 0x7F, header = 2;
+                if (n == 126 && in.size() >= 4) n = (b[2] << 8) | b[3], header = 4;
+                bool complete = (b[1] & 0x7F) != 126 || in.size() >= 4;
+                if ((b[1] & 0x80) == 0 && complete && in.size() >= header + n) {
+                    ServerFrame f{b[0] & 0x0F, in.substr(header, n)};
+                    in.erase(0, header + n);
+                    return f;
+                }
+            }
+            if (!Fill()) return {};
+        }
+    }
+    // The next data message, skipping what the service volunteers.
+    nlohmann::json NextMessage() {
+        for (ServerFrame f = Next(); f.opcode >= 0; f = Next())
+            if (f.opcode == 1) return nlohmann::json::parse(f.payload, nullptr, false);
+        return nlohmann::json();
+    }
+    bool Ended() {
+        for (ServerFrame f = Next(); f.opcode >= 0; f = Next()) {
+        }
+        return eof;
+    }
+
+    bool connected = false;
+
+private:
+    bool Fill() {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) return false;
+        char buf[65536];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            eof = true;
+            return false;
+        }
+        in.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int fd = -1;
+    std::string in;
+    bool eof = false;
+};
+
+const std::string Hello = R"({"op":"hello","protocol":1,"version":"02","nickname":"hand","userId":"hand"})";
+
+TEST(WsLink, PingsAreAnsweredByTheLinkAndFragmentedOrPipelinedMessagesArrive) {
+    TestBed bed(TestBed::Kind::Socket);
+    HandClient c(bed.Port());
+    ASSERT_TRUE(c.connected);
+    // The hello leaves in the same write as the upgrade request.
+    ASSERT_TRUE(c.Upgrade(Frame(0x1, Hello)));
+    EXPECT_EQ(c.NextMessage().value("op", ""), "welcome");
+
+    c.Write(Frame(0x9, "still here"));
+    HandClient::ServerFrame pong = c.Next();
+    EXPECT_EQ(pong.opcode, 0xA);
+    EXPECT_EQ(pong.payload, "still here");
+
+    // A ping in the middle of a fragmented message.
+    c.Write(Frame(0x1, R"({"op":"pi)", false) + Frame(0x9, "") + Frame(0x0, R"(ng","t":42})"));
+    EXPECT_EQ(c.Next().opcode, 0xA);
+    nlohmann::json answer = c.NextMessage();
+    EXPECT_EQ(answer.value("op", ""), "pong");
+    EXPECT_EQ(answer.value("t", 0), 42);
+}
+
+TEST(WsLink, AClientsCloseIsAnsweredAndTheLinkEnds) {
+    TestBed bed(TestBed::Kind::Socket);
+    HandClient c(bed.Port());
+    ASSERT_TRUE(c.Upgrade());
+    c.Write(Frame(0x1, Hello));
+    EXPECT_EQ(c.NextMessage().value("op", ""), "welcome");
+    c.Write(Frame(0x8, std::string("\x03\xe9", 2)));
+    HandClient::ServerFrame close = c.Next();
+    EXPECT_EQ(close.opcode, 0x8);
+    ASSERT_GE(close.payload.size(), 2u);
+    EXPECT_EQ((static_cast<unsigned char>(close.payload[0]) << 8) | static_cast<unsigned char>(close.payload[1]), 1001);
+    EXPECT_TRUE(c.Ended());
+}
+
+TEST(WsLink, FramesNoClientMaySendCloseTheLinkWithTheirCode) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"unmasked", Frame(0x1, Hello, true, false), 1002},
+        {"not UTF-8", Frame(0x1, "{\"op\":\"\xff\"}"), 1007},
+        {"over the hard limit", Frame(0x2, std::string(100, 'x')).substr(0, 1) + std::string("\xff\x00\x00\x00\x00\x00\x02\x00\x00", 9),
+         1009},
+    };
+    TestBed bed(TestBed::Kind::Socket);
+    for (const Case& k : cases) {
+        HandClient c(bed.Port());
+        ASSERT_TRUE(c.Upgrade()) << k.what;
+        c.Write(k.bytes);
+        HandClient::ServerFrame close = c.Next();
+        ASSERT_EQ(close.opcode, 0x8) << k.what;
+        ASSERT_GE(close.payload.size(), 2u) << k.what;
+        EXPECT_EQ((static_cast<unsigned char>(close.payload[0]) << 8) | static_cast<unsigned char>(close.payload[1]), k.code) << k.what;
+        EXPECT_TRUE(c.Ended()) << k.what;
+    }
+    // The service is still there for the next client.
+    HandClient after(bed.Port());
+    ASSERT_TRUE(after.Upgrade(Frame(0x1, Hello)));
+    EXPECT_EQ(after.NextMessage().value("op", ""), "welcome");
+}
+
+TEST(WsLink, TheServiceClosesWithACodeAndACauseAndWaitsForTheAnswer) {
+    TestBed bed(TestBed::Kind::Socket);
+    HandClient c(bed.Port());
+    ASSERT_TRUE(c.Upgrade());
+    // Another protocol version is told and closed by the service.
+    c.Write(Frame(0x1, R"({"op":"hello","protocol":99,"version":"02","nickname":"x","userId":"x"})"));
+    EXPECT_EQ(c.NextMessage().value("cause", ""), "versionMismatch");
+    HandClient::ServerFrame close = c.Next();
+    ASSERT_EQ(close.opcode, 0x8);
+    EXPECT_EQ(close.payload.substr(2), "versionMismatch");
+    c.Write(Frame(0x8, close.payload.substr(0, 2)));
+    EXPECT_TRUE(c.Ended());
+}
+
+}  // namespace
+}  // namespace net::test
