@@ -49,20 +49,11 @@ Player* GameManager::PlayerAt(int slot) const {
 }
 
 engine::GameObject* GameManager::BoardSquare(int n) const {
-    if (n < 0 || n > 999) return nullptr;
-    char text[4];
+    // Found afresh each time (a square may have gone), by a name written
+    // without building a string.
+    char text[12];
     auto [end, ec] = std::to_chars(text, text + sizeof text, n);
-    const std::string_view name(text, static_cast<size_t>(end - text));
-    if (n < static_cast<int>(squareCache.size())) {
-        engine::GameObject* o = squareCache[n].Get();
-        if (o && !o->IsDestroyRequested() && o->ActiveInHierarchy() && o->Name() == name) return o;
-    }
-    engine::GameObject* found = GetEngine().Find(name);
-    if (found) {
-        if (n >= static_cast<int>(squareCache.size())) squareCache.resize(static_cast<size_t>(n) + 1);
-        squareCache[n] = found;
-    }
-    return found;
+    return GetEngine().Find(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 bool GameManager::AnyTokenHasStepsLeft() const {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "engine/Object.h"
 #include "engine/Sequence.h"
 #include "game/LaddersData.h"
 #include "game/SnakesData.h"
@@ -109,9 +108,8 @@ public:
     // --- helpers ---------------------------------------------------------
     // The token in a slot (0..3), or null for an empty slot.
     Player* PlayerAt(int slot) const;
-    // The square object of number n (0 start, 1..100, 101 finish) as a find
-    // by its name gives it, or null. A walk asks for a square every step, so
-    // what was found is kept while it stays alive, active and so named.
+    // The square object of number n (0 start, 1..100, 101 finish), found
+    // by its name, or null.
     engine::GameObject* BoardSquare(int n) const;
     // True while some token still has squares to walk in its move: no roll
     // may start then (a token that only glides or settles does not count).
@@ -127,5 +125,4 @@ private:
     // The Player of each slot's object, looked up again when the slot's object changes.
     mutable std::array<engine::GameObject*, 4> playerObjects{};
     mutable std::array<Player*, 4> playerComponents{};
-    mutable std::vector<engine::Ref<engine::GameObject>> squareCache;
 };
