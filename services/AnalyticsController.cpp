@@ -113,7 +113,8 @@ void AnalyticsController::PostEvent(EventID eId, bool onlyFirst, const std::vect
     AnalyticsSdk::RecordStatus status =
         session ? session->LogEvent(name, params) : AnalyticsSdk::RecordStatus::SessionNotStarted;
     Log::Print(name, " ", AnalyticsSdk::StatusName(status));
-    for (auto& [key, value] : params) Log::Print(Log::Escape(key), " , ", Log::Escape(value));
+    if (Log::Enabled())
+        for (auto& [key, value] : params) Log::Print(Log::Escape(key), " , ", Log::Escape(value));
 }
 
 void AnalyticsController::PostEvent(EventID eId, bool onlyFirst) {

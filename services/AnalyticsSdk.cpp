@@ -77,6 +77,7 @@ void AnalyticsSdk::Configure(const Options& options, std::unique_ptr<AnalyticsTr
     uploader->SetInstallId(InstallationId::Get(Prefs()));
     uploader->SetApiKey(apiKey);
     uploader->Resume(record);
+    SetWantsUpdate(true);
 }
 
 void AnalyticsSdk::StartSession(const std::string& key) {
@@ -135,5 +136,10 @@ AnalyticsSdk::RecordStatus AnalyticsSdk::Keep(const std::string& name, const Ana
 }
 
 void AnalyticsSdk::Update(float) {
-    if (uploader) uploader->Poll(GetTime().unscaledTime);
+    // Without an endpoint nothing is ever uploaded: no frame needs this.
+    if (!uploader) {
+        SetWantsUpdate(false);
+        return;
+    }
+    uploader->Poll(GetTime().unscaledTime);
 }
