@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,17 @@ public:
     JsonWriter& Field(std::string_view key, const char* value) { return Key(key).String(value); }
 
     static void AppendEscaped(std::string& out, std::string_view text);
+
+    // The messages the service relays most, each written once, in one pass,
+    // into a buffer every receiver shares (the same bytes the general writer
+    // gives). `from` is the sender's member number, stamped by the service.
+    using SharedText = std::shared_ptr<const std::string>;
+    // {"op":"rpc","from","view","method","args"}
+    static SharedText RelayedCall(int from, std::int64_t view, std::string_view method, const NetValues& args);
+    // {"op":"state","from","view","values"}
+    static SharedText RelayedState(int from, std::int64_t view, const NetValues& values);
+    // {"op":"event","from","name","args"}
+    static SharedText RelayedEvent(int from, std::string_view name, const NetValues& args);
 
 private:
     void Separate();

@@ -50,6 +50,34 @@ struct ClientMessage {
     // setProps, create
     PropertyList props;
     PropertyList expect;
+
+    // Back to a fresh message, keeping the storage of its texts and lists
+    // for the next message decoded into it. Every field above is reset here.
+    void Clear() {
+        op = Op::Ping;
+        protocol = 0;
+        version.clear();
+        nickname.clear();
+        userId.clear();
+        clientTime = 0;
+        name.clear();
+        maxMembers = 0;
+        memberTtlMs = 0;
+        emptyTtlMs = 0;
+        publishUserId = false;
+        visible.reset();
+        open.reset();
+        inactive = false;
+        view = 0;
+        values.clear();
+        for (double& p : position) p = 0;
+        rotation[0] = rotation[1] = rotation[2] = 0;
+        rotation[3] = 1;
+        props.clear();
+        expect.clear();
+    }
+
+    bool operator==(const ClientMessage& other) const = default;
 };
 
 }  // namespace net

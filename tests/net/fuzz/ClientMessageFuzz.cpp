@@ -1,8 +1,10 @@
 // The room service's message decoder and the client's reader under random
-// input. Built as a libFuzzer target with clang (-fsanitize=fuzzer); the
-// same entry point replays the committed corpus in the ordinary test run.
+// input; the decoder's two ways of reading are held to the same answers.
+// Built as a libFuzzer target with clang (-fsanitize=fuzzer); the same entry
+// point replays the committed corpus in the ordinary test run.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "net/LoopbackTransport.h"
@@ -50,9 +52,14 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
 
+    // The scanner and the full parser must agree on every input, also when
+    // decoding into a result left over from another input.
     net::ClientMessageDecoder decoder(4096);
     auto result = decoder.Decode(input);
-    (void)result;
+    if (!(result == decoder.DecodeFull(input))) std::abort();
+    static net::ClientMessageDecoder::Result reused;
+    decoder.DecodeInto(input, reused);
+    if (!(reused == result)) std::abort();
 
     // The server: a greeted member in a room receives the input.
     std::int64_t now = 0;
