@@ -2,6 +2,7 @@
 
 #include "net/native/WebSocketServer.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -58,6 +59,28 @@ int ThreadCount(int setting) {
     unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
+
+// The room server's lock. Its holders stay a few microseconds, less than
+// a sleep and a wake-up cost, so a waiting thread spins a little first.
+class SpinThenSleepMutex {
+public:
+    SpinThenSleepMutex() {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~SpinThenSleepMutex() { pthread_mutex_destroy(&mutex); }
+    SpinThenSleepMutex(const SpinThenSleepMutex&) = delete;
+    SpinThenSleepMutex& operator=(const SpinThenSleepMutex&) = delete;
+    void lock() { pthread_mutex_lock(&mutex); }
+    void unlock() { pthread_mutex_unlock(&mutex); }
+    bool try_lock() { return pthread_mutex_trylock(&mutex) == 0; }
+
+private:
+    pthread_mutex_t mutex;
+};
 
 }  // namespace
 
@@ -232,7 +255,7 @@ public:
         ~CoreLock();
 
     private:
-        std::unique_lock<std::mutex> lock;
+        std::unique_lock<SpinThenSleepMutex> lock;
     };
 
     // Links this thread queued frames for, and whether their writing is posted.
@@ -254,7 +277,7 @@ public:
     std::chrono::steady_clock::time_point stopDeadline;
     std::size_t nextWorker = 0;
     std::deque<Worker> workers;
-    std::mutex core;
+    SpinThenSleepMutex core;
     RoomServer rooms;
     HttpRouter router;
     tcp::acceptor acceptor;

@@ -13,7 +13,7 @@ RoomServer::Limits SmallLimits() {
     limits.messageRate = 50;
     limits.messageBurst = 60;
     limits.floodLimit = 40;
-    limits.maxStrikes = 8;
+    limits.maxStrikes = 9;  // one more than the refusals of the table below
     return limits;
 }
 
@@ -90,13 +90,14 @@ TEST_P(Hardening, EachBadFrameGetsItsOwnErrorAndTheConnectionStays) {
         raw.Send(c.frame);
         EXPECT_TRUE(WaitForError(c.code)) << c.frame.substr(0, 60);
     }
+    EXPECT_EQ(raw.Find("bye"), nullptr);
     EXPECT_FALSE(raw.Closed());
     ExpectRoomIntact();
 }
 
 TEST_P(Hardening, RepeatedBadFramesEndOnlyThatConnectionWithACause) {
     RawJoins();
-    for (int i = 0; i < 8; ++i) raw.Send("{garbage");
+    for (int i = 0; i < SmallLimits().maxStrikes; ++i) raw.Send("{garbage");
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return raw.Find("bye", "protocolViolation") && raw.Closed(); }, {&raw}));
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.recorder.Has("inactive 3") || b.recorder.Has("gone 3"); }));
     ExpectRoomIntact();
@@ -177,7 +178,8 @@ TEST_P(Hardening, AnotherProtocolVersionIsToldAndClosed) {
     EXPECT_NE(raw.Find("bye", "versionMismatch"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Hardening, ::testing::Values(TestBed::Kind::Loopback, TestBed::Kind::Socket),
+INSTANTIATE_TEST_SUITE_P(Links, Hardening, ::testing::Values(TestBed::Kind::Loopback, TestBed::Kind::Socket,
+                                                                  TestBed::Kind::SocketThreads),
                          [](const auto& info) { return KindName(info.param); });
 
 }  // namespace

@@ -418,7 +418,8 @@ TEST_P(RoomScenario, DisconnectingIsReportedAsTheClientsOwnDoing) {
     EXPECT_EQ(DisconnectCause::Name(a.recorder.cause), "DisconnectByClient");
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, RoomScenario, ::testing::Values(TestBed::Kind::Loopback, TestBed::Kind::Socket),
+INSTANTIATE_TEST_SUITE_P(Links, RoomScenario, ::testing::Values(TestBed::Kind::Loopback, TestBed::Kind::Socket,
+                                                                  TestBed::Kind::SocketThreads),
                          [](const auto& info) { return KindName(info.param); });
 
 }  // namespace

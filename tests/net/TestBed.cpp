@@ -27,6 +27,7 @@ TestBed::TestBed(Kind kind, RoomServer::Limits limits) : kind(kind) {
     settings.databasePath.clear();
     settings.quiet = true;
     settings.limits = limits;
+    settings.threads = kind == Kind::SocketThreads ? 4 : 1;
     socket = std::make_unique<Socket>();
     socket->server = std::make_unique<WebSocketServer>(settings, clock);
     std::string error;
@@ -169,6 +170,13 @@ void Settle(TestBed& bed, std::vector<TestClient*> clients, std::vector<RawLink*
     }
 }
 
-std::string KindName(TestBed::Kind kind) { return kind == TestBed::Kind::Loopback ? "Loopback" : "Socket"; }
+std::string KindName(TestBed::Kind kind) {
+    switch (kind) {
+    case TestBed::Kind::Loopback: return "Loopback";
+    case TestBed::Kind::Socket: return "Socket";
+    case TestBed::Kind::SocketThreads: return "SocketThreads";
+    }
+    return "?";
+}
 
 }  // namespace net::test

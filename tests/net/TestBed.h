@@ -16,12 +16,14 @@
 namespace net::test {
 
 // A room service under test, reached over one kind of link: in process
-// (loopback) or over real sockets on a free loopback port. Both share a
+// (loopback) or over real sockets on a free loopback port, served by one
+// socket thread or by several (members of a room then sit on different
+// threads). Both share a
 // clock the test moves by hand, so time-to-live rules are checked without
 // waiting.
 class TestBed {
 public:
-    enum class Kind { Loopback, Socket };
+    enum class Kind { Loopback, Socket, SocketThreads };
 
     explicit TestBed(Kind kind, RoomServer::Limits limits = {});
     ~TestBed();

@@ -39,8 +39,10 @@ std::string Frame(unsigned char opcode, const std::string& payload, bool fin = t
 // A client on a plain TCP socket that speaks WebSocket by hand.
 class HandClient {
 public:
-    explicit HandClient(int port) {
+    // `receiveBuffer`: a small one makes a client that stops reading fill up soon.
+    explicit HandClient(int port, int receiveBuffer = 0) {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -194,6 +196,48 @@ TEST(WsLink, TheServiceClosesWithACodeAndACauseAndWaitsForTheAnswer) {
     EXPECT_EQ(close.payload.substr(2), "versionMismatch");
     c.Write(Frame(0x8, close.payload.substr(0, 2)));
     EXPECT_TRUE(c.Ended());
+}
+
+TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn) {
+    RoomServer::Limits limits;
+    limits.maxOutboundBytes = 64 * 1024;
+    limits.messageRate = 1e6;
+    limits.messageBurst = 1e6;
+    TestBed bed(TestBed::Kind::SocketThreads, limits);
+    TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
+    for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->client.Connect("02"));
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] {
+        return a.client.GetState() == RoomClient::State::ConnectedToMaster &&
+               b.client.GetState() == RoomClient::State::ConnectedToMaster;
+    }));
+    ASSERT_TRUE(a.client.CreateRoom("r", {}));
+    ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.client.InRoom(); }));
+    ASSERT_TRUE(b.client.JoinRoom("r"));
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.client.InRoom(); }));
+    b.client.RegisterView(1, &b.recorder);
+    HandClient slow(bed.Port(), 4096);
+    ASSERT_TRUE(slow.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("entered 3"); }));
+
+    // The slow client reads nothing from here on.
+    std::string payload(3000, 'p');
+    int sent = 0;
+    while (!a.recorder.Has("gone 3") && !a.recorder.Has("inactive 3") && sent < 20000) {
+        a.client.Rpc(1, "Big", {payload});
+        ++sent;
+        a.client.Service();
+        b.client.Service();
+    }
+    ASSERT_TRUE(a.recorder.Has("gone 3") || a.recorder.Has("inactive 3")) << "still in after " << sent << " messages";
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.recorder.rpcs.size() == static_cast<std::size_t>(sent); }));
+    EXPECT_EQ(b.recorder.rpcs.size(), static_cast<std::size_t>(sent)) << "the reader that keeps up loses nothing";
+
+    // What the slow client finds when it reads again: whole frames, then the close.
+    HandClient::ServerFrame last;
+    for (HandClient::ServerFrame f = slow.Next(); f.opcode >= 0; f = slow.Next()) last = f;
+    ASSERT_EQ(last.opcode, 0x8);
+    EXPECT_EQ((static_cast<unsigned char>(last.payload[0]) << 8) | static_cast<unsigned char>(last.payload[1]), 1008);
+    EXPECT_EQ(last.payload.substr(2), "tooSlow");
 }
 
 }  // namespace
