@@ -514,22 +514,24 @@ void Engine::Tick(double realDelta) {
     time.time += realDelta * time.timeScale;
     ++time.frameCount;
 
-    for (size_t i = 0; i < framePumps.size(); ++i)
-        if (framePumps[i].second) {
-            auto fn = framePumps[i].second;
-            fn();
-        }
-    framePumps.erase(std::remove_if(framePumps.begin(), framePumps.end(), [](auto& p) { return !p.second; }),
-                     framePumps.end());
+    if (!framePumps.empty()) {
+        for (size_t i = 0; i < framePumps.size(); ++i)
+            if (framePumps[i].second) {
+                auto fn = framePumps[i].second;
+                fn();
+            }
+        framePumps.erase(std::remove_if(framePumps.begin(), framePumps.end(), [](auto& p) { return !p.second; }),
+                         framePumps.end());
+    }
 
     input.BeginFrame();
-    DispatchInput();
-    RunStarts();
+    if (input.HasFrameEvents()) DispatchInput();
+    if (!pendingStart.empty()) RunStarts();
     framesRequested = false;
     RunUpdates();
     scheduler.Resume();
-    RunLateUpdates();
-    FlushDestroyed();
+    if (!lateUpdateList.empty() || updateListDirty) RunLateUpdates();
+    if (!pendingDestroy.empty()) FlushDestroyed();
     if (IsSceneLoadPending()) {
         if (pendingSceneFrames <= 0)
             SwitchScene();

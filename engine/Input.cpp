@@ -8,6 +8,9 @@ void Input::PushTap(Vec2 p) { queuedTaps.push_back({p}); }
 void Input::PushText(std::string utf8) { queuedTexts.push_back(std::move(utf8)); }
 
 void Input::BeginFrame() {
+    // Most frames bring nothing and follow a frame that brought nothing.
+    if (!frameHasEvents && queuedDown.empty() && queuedUp.empty() && queuedTaps.empty() && queuedTexts.empty())
+        return;
     for (auto& d : down) d = false;
     frameKeys.clear();
     for (Key k : queuedDown) {
@@ -22,6 +25,7 @@ void Input::BeginFrame() {
     queuedTaps.clear();
     frameTexts.swap(queuedTexts);
     queuedTexts.clear();
+    frameHasEvents = !frameKeys.empty() || !frameTaps.empty() || !frameTexts.empty();
 }
 
 }  // namespace engine

@@ -25,6 +25,8 @@ public:
 
     // --- frame side ------------------------------------------------------
     void BeginFrame();
+    // Anything at all arrived for this frame (keys, taps, text).
+    bool HasFrameEvents() const { return frameHasEvents; }
     // The key went down during this frame.
     bool GetKeyDown(Key key) const { return down[static_cast<int>(key)]; }
     bool GetKey(Key key) const { return held[static_cast<int>(key)]; }
@@ -38,6 +40,7 @@ private:
     std::vector<Key> queuedDown, queuedUp, frameKeys;
     std::vector<Tap> queuedTaps, frameTaps;
     std::vector<std::string> queuedTexts, frameTexts;
+    bool frameHasEvents = false;
 };
 
 }  // namespace engine

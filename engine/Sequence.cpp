@@ -1,5 +1,7 @@
 #include "engine/Sequence.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/SmallPool.h"
 
@@ -20,6 +22,7 @@ void WaitForSeconds::await_suspend(Sequence::Handle h) const noexcept {
     e->realtime = false;
     e->due = t.time + (seconds > 0 ? seconds : 0);
     e->readyFrame = t.frameCount + 1;
+    e->scheduler->DueChanged();
 }
 
 void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) const noexcept {
@@ -28,6 +31,7 @@ void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) const noexcept {
     e->realtime = true;
     e->due = t.unscaledTime + (seconds > 0 ? seconds : 0);
     e->readyFrame = t.frameCount + 1;
+    e->scheduler->DueChanged();
 }
 
 void NextFrame::await_suspend(Sequence::Handle h) const noexcept {
@@ -36,6 +40,7 @@ void NextFrame::await_suspend(Sequence::Handle h) const noexcept {
     e->realtime = true;
     e->due = t.unscaledTime;
     e->readyFrame = t.frameCount + 1;
+    e->scheduler->DueChanged();
 }
 
 Scheduler::~Scheduler() {
@@ -62,6 +67,7 @@ SequenceId Scheduler::Start(Component* owner, Sequence sequence) {
     SequenceEntry* raw = entry.get();
     const SequenceId id = raw->id;
     entries.push_back(std::move(entry));
+    duesKnown = false;
     // Runs at once up to its first wait, like a plain call would.
     h.resume();
     if (h.done()) {
@@ -85,6 +91,7 @@ void Scheduler::Stop(SequenceId id) {
         if (e->id == id && !e->cancelled) {
             e->cancelled = true;
             needsSweep = true;
+            duesKnown = false;
         }
     }
     if (!resuming) Sweep();
@@ -95,12 +102,36 @@ void Scheduler::StopAll(Component* owner) {
         if (e->owner == owner && !e->cancelled) {
             e->cancelled = true;
             needsSweep = true;
+            duesKnown = false;
         }
     }
     if (!resuming) Sweep();
 }
 
+void Scheduler::KnowDues() const {
+    if (duesKnown) return;
+    double scaled = std::numeric_limits<double>::infinity();
+    double real = scaled;
+    for (auto& e : entries) {
+        if (e->cancelled || e->done) continue;
+        if (e->realtime) {
+            if (e->due < real) real = e->due;
+        } else if (e->due < scaled) {
+            scaled = e->due;
+        }
+    }
+    earliestScaledDue = scaled;
+    earliestRealDue = real;
+    duesKnown = true;
+}
+
 void Scheduler::Resume() {
+    KnowDues();
+    if (time.time + 1e-9 < earliestScaledDue && time.unscaledTime + 1e-9 < earliestRealDue) {
+        // Nothing is due on either clock.
+        Sweep();
+        return;
+    }
     resuming = true;
     // Sequences started during this pass are appended and wait for the next frame.
     size_t count = entries.size();
@@ -111,6 +142,7 @@ void Scheduler::Resume() {
         double now = e->realtime ? time.unscaledTime : time.time;
         // A tolerance keeps waits that add up in floating point (0.5 + 0.5 + ...) on time.
         if (now + 1e-9 < e->due) continue;
+        duesKnown = false;
         e->handle.resume();
         if (e->handle.done()) {
             e->done = true;
@@ -169,6 +201,14 @@ size_t Scheduler::CountOwnedBy(const Component* owner) const {
 
 double Scheduler::RealSecondsUntilNextDue() const {
     double best = std::numeric_limits<double>::infinity();
+    if (time.timeScale > 0) {
+        // A sequence due by now (whether or not it may resume this frame) means no wait.
+        KnowDues();
+        if (earliestRealDue < best) best = std::max(0.0, earliestRealDue - time.unscaledTime);
+        if (earliestScaledDue < std::numeric_limits<double>::infinity())
+            best = std::min(best, std::max(0.0, (earliestScaledDue - time.time) / time.timeScale));
+        return best;
+    }
     for (auto& e : entries) {
         if (e->cancelled || e->done) continue;
         double wait;

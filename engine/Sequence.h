@@ -123,10 +123,19 @@ public:
     double RealSecondsUntilNextDue() const;
 
     const Time& GetTime() const { return time; }
+    // A waiting sequence set a new due time (the awaiters call this).
+    void DueChanged() { duesKnown = false; }
 
 private:
     void Sweep();
     void Destroy(SequenceEntry& entry);
+    // The earliest due time of the waiting sequences on each clock, found
+    // again only after something changed: most frames resume nothing, and
+    // fast-forward asks for the next due time after every frame.
+    void KnowDues() const;
+    mutable bool duesKnown = false;
+    mutable double earliestScaledDue = 0;
+    mutable double earliestRealDue = 0;
 
     const Time& time;
     std::vector<std::unique_ptr<SequenceEntry>> entries;
