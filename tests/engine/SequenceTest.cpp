@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -145,4 +146,26 @@ TEST(FastForward, RunsRealFramesWhileAComponentAsksForThem) {
     EXPECT_GE(hungry->frames, 10);
     EXPECT_LE(hungry->frames, 14);
     EXPECT_NEAR(engine.GetTime().time, 10.0, 1e-9);
+}
+
+TEST_F(Fixture, TheNextDueTimeFollowsStartsStopsRewaitsAndTheTimeScale) {
+    Scheduler& s = engine.GetScheduler();
+    EXPECT_EQ(s.RealSecondsUntilNextDue(), std::numeric_limits<double>::infinity());
+    SequenceId soon = rec->StartSequence(rec->WaitThen(0.5));
+    rec->StartSequence(rec->Steps(2, 2.0));  // waits 2 s, then 2 s again
+    rec->StartSequence(rec->Realtime(3.0));
+    EXPECT_DOUBLE_EQ(s.RealSecondsUntilNextDue(), 0.5);
+    rec->StopSequence(soon);
+    EXPECT_DOUBLE_EQ(s.RealSecondsUntilNextDue(), 2.0);
+    engine.SetTimeScale(4);
+    EXPECT_DOUBLE_EQ(s.RealSecondsUntilNextDue(), 0.5);  // 2 s of game time at 4x
+    engine.Tick(0.25);
+    EXPECT_DOUBLE_EQ(s.RealSecondsUntilNextDue(), 0.25);
+    engine.Tick(0.25);  // the steps wait anew: 2 s of game time from now
+    EXPECT_DOUBLE_EQ(s.RealSecondsUntilNextDue(), 0.5);
+    engine.SetTimeScale(0);  // only the real-time wait counts
+    EXPECT_DOUBLE_EQ(s.RealSecondsUntilNextDue(), 2.5);
+    engine.SetTimeScale(1);
+    engine.Tick(2.0);  // the steps end; the real-time wait has 0.5 s left
+    EXPECT_DOUBLE_EQ(s.RealSecondsUntilNextDue(), 0.5);
 }
