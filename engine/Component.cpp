@@ -10,6 +10,7 @@ void Component::operator delete(void* p, std::size_t size) noexcept { SmallPool:
 
 Component::~Component() {
     if (gameObject && startedSequences) gameObject->GetEngine().GetScheduler().StopAll(this);
+    if (gameObject && cachedInstance) gameObject->GetEngine().ForgetCachedInstance(*this);
 }
 
 void Component::SetEnabled(bool value) {

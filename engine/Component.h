@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,7 @@ public:
     virtual void OnDestroy() {}
 
     bool IsEnabled() const { return enabled; }
+    uint32_t ClassIndex() const { return classIndex; }
     // A component with nothing to do for a while (an animation at rest) can
     // step out of the per-frame Update until it has work again; the engine
     // then passes it at almost no cost.
@@ -78,6 +80,10 @@ private:
     bool startedSequences = false;
     bool inUpdateLists = false;
     int updateSlot = -1;  // index in the engine's update list
+    // A small number for the component's own class, given by AddComponent
+    // (0: not known), so type tests answer from a table.
+    uint32_t classIndex = 0;
+    bool cachedInstance = false;  // some Engine::CachedInstance slot points here
 };
 
 }  // namespace engine

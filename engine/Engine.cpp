@@ -16,7 +16,7 @@
 
 namespace engine {
 namespace {
-thread_local Engine* current = nullptr;
+using detail::currentEngine;
 
 // The whole subtree, whatever its flags, parents before children.
 void CollectSubtree(GameObject& o, std::vector<GameObject*>& out) {
@@ -27,8 +27,8 @@ void CollectSubtree(GameObject& o, std::vector<GameObject*>& out) {
 // Makes an engine current for the length of a frame and restores the previous one.
 class CurrentScope {
 public:
-    explicit CurrentScope(Engine* e) : previous(current) { current = e; }
-    ~CurrentScope() { current = previous; }
+    explicit CurrentScope(Engine* e) : previous(currentEngine) { currentEngine = e; }
+    ~CurrentScope() { currentEngine = previous; }
 
 private:
     Engine* previous;
@@ -38,8 +38,8 @@ private:
 Engine::Engine() : scheduler(time) {
     audio = std::make_unique<Audio>(time.time);
     prefs = std::make_unique<Preferences>(std::make_unique<MemoryPreferenceStorage>());
-    previousCurrent = current;
-    current = this;
+    previousCurrent = currentEngine;
+    currentEngine = this;
 }
 
 Engine::~Engine() {
@@ -53,11 +53,15 @@ Engine::~Engine() {
     updateList.clear();
     runBits.clear();
     lateUpdateList.clear();
-    if (current == this) current = previousCurrent;
+    if (currentEngine == this) currentEngine = previousCurrent;
 }
 
-Engine* Engine::Current() { return current; }
-void Engine::MakeCurrent() { current = this; }
+void Engine::MakeCurrent() { currentEngine = this; }
+
+void Engine::ForgetCachedInstance(const Component& c) {
+    for (CachedSlot& slot : instanceCache)
+        if (slot.instance == &c) slot.instance = nullptr;
+}
 
 void Engine::SetPreferences(std::unique_ptr<Preferences> p) {
     if (p) prefs = std::move(p);

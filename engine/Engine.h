@@ -20,6 +20,12 @@ namespace engine {
 
 class Audio;
 class Preferences;
+class Engine;
+
+namespace detail {
+// Read by every class-wide Instance accessor: kept inline.
+inline thread_local Engine* currentEngine = nullptr;
+}  // namespace detail
 
 // The engine: scene objects, scenes, frames, timed sequences and the services
 // every scene uses (time, random, input, audio, preferences). It knows nothing
@@ -35,7 +41,7 @@ public:
     // The engine whose frame is running (or the one most recently made
     // current). Class-wide Instance accessors of the game look up through it,
     // so two engines in one process (two devices in a test) stay apart.
-    static Engine* Current();
+    static Engine* Current() { return detail::currentEngine; }
     void MakeCurrent();
 
     // --- services -------------------------------------------------------
@@ -200,11 +206,14 @@ private:
     // One slot per class. A miss is remembered until a component of that
     // class is added, so asking again and again for an optional service that
     // is absent does not walk the scene each time.
+    // The instance is a plain pointer: a component that sits in a slot clears
+    // it when it is destroyed (ForgetCachedInstance).
     struct CachedSlot {
-        Ref<Component> instance;
+        Component* instance = nullptr;
         bool missing = false;
         bool (*isA)(const Component*) = nullptr;
     };
+    void ForgetCachedInstance(const Component& c);
     std::vector<CachedSlot> instanceCache;  // indexed by SlotOf<T>()
     std::vector<size_t> missingSlots;
     template <class T>
@@ -267,14 +276,18 @@ T* Engine::FindObjectOfType(bool includeInactive) const {
 template <class T>
 T* Engine::CachedInstance() {
     const size_t index = SlotOf<T>();
-    if (index >= instanceCache.size()) instanceCache.resize(index + 1);
-    CachedSlot& slot = instanceCache[index];
-    if (Component* c = slot.instance.Get()) {
-        if (!c->gameObject->IsDestroyRequested()) return static_cast<T*>(c);
+    if (index < instanceCache.size()) {
+        const CachedSlot& slot = instanceCache[index];
+        if (Component* c = slot.instance)
+            if (!c->gameObject->IsDestroyRequested()) return static_cast<T*>(c);
+    } else {
+        instanceCache.resize(index + 1);
     }
+    CachedSlot& slot = instanceCache[index];
     if (slot.missing) return nullptr;
     T* found = FindObjectOfType<T>(true);
-    slot.instance = Ref<Component>(found);
+    slot.instance = found;
+    if (found) static_cast<Component*>(found)->cachedInstance = true;
     if (!found) {
         slot.missing = true;
         slot.isA = [](const Component* c) { return IsA<T>(c); };

@@ -113,6 +113,7 @@ T* GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    raw->classIndex = detail::ClassIndexOf<T>();
     AttachComponent(std::move(c), detail::OverridesUpdate<T>, detail::OverridesLateUpdate<T>);
     return raw;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <typeinfo>
 
 #include "engine/Component.h"
@@ -17,10 +19,34 @@ struct TypeAnswers {
     bool is[Size];
     int count;
 };
+
+// Answers by class index: 0 not asked yet, 1 no, 2 yes.
+struct IndexedAnswers {
+    static constexpr uint32_t Size = 256;
+    unsigned char answer[Size];
+};
+
+inline std::atomic<uint32_t> nextClassIndex{1};
+
+// The index of a component class, the same on every thread.
+template <class T>
+uint32_t ClassIndexOf() {
+    static const uint32_t index = nextClassIndex++;
+    return index;
+}
 }  // namespace detail
 
 template <class T>
 bool IsA(const Component* c) {
+    const uint32_t k = c->ClassIndex();
+    if (k > 0 && k < detail::IndexedAnswers::Size) {
+        thread_local detail::IndexedAnswers byIndex{};
+        unsigned char a = byIndex.answer[k];
+        if (a) return a == 2;
+        bool is = dynamic_cast<const T*>(c) != nullptr;
+        byIndex.answer[k] = is ? 2 : 1;
+        return is;
+    }
     using Answers = detail::TypeAnswers;
     // Trivially destructible, so it can be asked even while the thread ends.
     thread_local Answers answers{};
