@@ -1,8 +1,10 @@
 #include "net/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "net/Protocol.h"
 
@@ -50,6 +52,26 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
 
 namespace {
 
+constexpr std::size_t MaxIntText = 20;
+constexpr std::size_t MaxFractionText = 32;
+
+// A finite fraction at p, with a fraction mark so the reader sees a
+// fraction, not an integer; returns the end.
+char* PutFraction(char* p, double value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    // The shortest text that reads back as the same number.
+    char* end = std::to_chars(p, p + MaxFractionText - 2, value).ptr;
+#else
+    // Older standard libraries (the browser's) format fractions with printf only.
+    char* end = p + std::snprintf(p, MaxFractionText - 2, "%.17g", value);
+#endif
+    if (std::string_view(p, static_cast<std::size_t>(end - p)).find_first_of(".eE") == std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return end;
+}
+
 void AppendInt(std::string& out, std::int64_t value) {
     char buffer[24];
     auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -59,35 +81,128 @@ void AppendInt(std::string& out, std::int64_t value) {
 // Characters JSON text may not hold as they are.
 bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-// Room for a value's text, so a relayed message is written into one buffer.
-std::size_t SizeHint(const NetValues& values) {
-    std::size_t size = 2;
-    for (const NetValue& v : values) {
-        switch (v.GetKind()) {
-        case NetValue::Kind::Int: size += 21; break;
-        case NetValue::Kind::Double: size += 26; break;
-        case NetValue::Kind::Bool: size += 6; break;
-        case NetValue::Kind::String: size += v.AsString().size() + 3; break;
+// Whether any of eight bytes needs escaping, tested on all eight at once.
+bool AnyNeedsEscape(const char* at) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::uint64_t x;
+    std::memcpy(&x, at, sizeof x);
+    auto hasZero = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    std::uint64_t control = (x - ones * 0x20) & ~x & highs;  // a byte below 0x20
+    return (control | hasZero(x ^ (ones * '"')) | hasZero(x ^ (ones * '\\'))) != 0;
+}
+
+// Writes a relayed message into a buffer known to be big enough, then hands
+// it out as one shared text: no growing, no check per character.
+class RelayedText {
+public:
+    // Most relayed messages fit here; a longer one takes the general writer.
+    static constexpr std::size_t Room = 1024;
+
+    // The most text the fields can take: every text character escaped as \uXXXX.
+    static std::size_t Bound(std::string_view name, const NetValues& values) {
+        std::size_t size = 64 + 6 * name.size() + 2;
+        for (const NetValue& v : values) {
+            switch (v.GetKind()) {
+            case NetValue::Kind::Int: size += MaxIntText + 1; break;
+            case NetValue::Kind::Double: size += MaxFractionText + 1; break;
+            case NetValue::Kind::Bool: size += 6; break;
+            case NetValue::Kind::String: size += 6 * v.AsString().size() + 3; break;
+            }
+        }
+        return size;
+    }
+
+    RelayedText& Put(std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+        return *this;
+    }
+    RelayedText& Put(char c) {
+        *p++ = c;
+        return *this;
+    }
+    RelayedText& Int(std::int64_t value) {
+        p = std::to_chars(p, p + MaxIntText, value).ptr;
+        return *this;
+    }
+    RelayedText& String(std::string_view text) {
+        *p++ = '"';
+        while (!text.empty()) {
+            // Eight plain bytes at a time, the usual case for whole texts.
+            if (text.size() >= 8 && !AnyNeedsEscape(text.data())) {
+                std::memcpy(p, text.data(), 8);
+                p += 8;
+                text.remove_prefix(8);
+                continue;
+            }
+            std::size_t n = std::min<std::size_t>(8, text.size());
+            for (std::size_t i = 0; i < n; ++i) Character(static_cast<unsigned char>(text[i]));
+            text.remove_prefix(n);
+        }
+        *p++ = '"';
+        return *this;
+    }
+    void Character(unsigned char u) {
+        static const char* hex = "0123456789abcdef";
+        if (!NeedsEscape(u)) {
+            *p++ = static_cast<char>(u);
+            return;
+        }
+        *p++ = '\\';
+        switch (u) {
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        default:
+            Put("u00");
+            *p++ = hex[u >> 4];
+            *p++ = hex[u & 15];
         }
     }
-    return size;
-}
+    RelayedText& Values(const NetValues& values) {
+        *p++ = '[';
+        bool first = true;
+        for (const NetValue& v : values) {
+            if (!first) *p++ = ',';
+            first = false;
+            switch (v.GetKind()) {
+            case NetValue::Kind::Int: Int(v.AsInt64()); break;
+            case NetValue::Kind::Double:
+                if (std::isfinite(v.AsDouble())) p = PutFraction(p, v.AsDouble());
+                else Put("0.0");
+                break;
+            case NetValue::Kind::Bool: Put(v.AsBool() ? std::string_view("true") : std::string_view("false")); break;
+            case NetValue::Kind::String: String(v.AsString()); break;
+            }
+        }
+        *p++ = ']';
+        return *this;
+    }
+    // {"op":"<op>","from":<from>
+    RelayedText& Head(std::string_view op, int from) {
+        return Put("{\"op\":\"").Put(op).Put("\",\"from\":").Int(from);
+    }
 
-// The head all relayed messages share: {"op":"<op>","from":<from>,
-void BeginRelayed(std::string& out, std::string_view op, int from, std::size_t bodySize) {
-    out.reserve(32 + op.size() + bodySize);
-    out += "{\"op\":\"";
-    out += op;
-    out += "\",\"from\":";
-    AppendInt(out, from);
-}
+    JsonWriter::SharedText Share() const {
+        return std::make_shared<const std::string>(buffer, static_cast<std::size_t>(p - buffer));
+    }
 
-void AppendValues(std::string& out, std::string_view key, const NetValues& values) {
-    out += ",\"";
-    out += key;
-    out += "\":";
-    JsonWriter(out).Values(values);
-    out += '}';
+private:
+    char buffer[Room];
+    char* p = buffer;
+};
+
+// The same message through the general writer, for the rare long one.
+template <class Body>
+JsonWriter::SharedText Written(std::string_view op, int from, Body&& body) {
+    auto text = std::make_shared<std::string>();
+    JsonWriter w(*text);
+    w.BeginObject().Field("op", op).Field("from", from);
+    body(w);
+    w.EndObject();
+    return text;
 }
 
 }  // namespace
@@ -105,18 +220,8 @@ JsonWriter& JsonWriter::Double(double value) {
         out += "0.0";
         return *this;
     }
-    char buffer[32];
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    // The shortest text that reads back as the same number.
-    std::string_view text(buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
-#else
-    // Older standard libraries (the browser's) format fractions with printf only.
-    int n = std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    std::string_view text(buffer, static_cast<std::size_t>(n));
-#endif
-    out += text;
-    // Keep a fraction mark so the reader sees a fraction, not an integer.
-    if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
+    char buffer[MaxFractionText];
+    out.append(buffer, static_cast<std::size_t>(PutFraction(buffer, value) - buffer));
     return *this;
 }
 
@@ -165,12 +270,20 @@ JsonWriter& JsonWriter::Raw(std::string_view json) {
 void JsonWriter::AppendEscaped(std::string& out, std::string_view text) {
     static const char* hex = "0123456789abcdef";
     // Plain runs, the usual case for whole texts, are copied in one piece.
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char u = static_cast<unsigned char>(text[i]);
-        if (!NeedsEscape(u)) continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
+    const char* data = text.data();
+    std::size_t size = text.size(), i = 0, run = 0;
+    while (i < size) {
+        if (size - i >= 8 && !AnyNeedsEscape(data + i)) {
+            i += 8;
+            continue;
+        }
+        auto u = static_cast<unsigned char>(data[i]);
+        if (!NeedsEscape(u)) {
+            ++i;
+            continue;
+        }
+        out.append(data + run, i - run);
+        run = ++i;
         switch (u) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -183,41 +296,37 @@ void JsonWriter::AppendEscaped(std::string& out, std::string_view text) {
             out.push_back(hex[u & 15]);
         }
     }
-    out.append(text.data() + run, text.size() - run);
+    out.append(data + run, size - run);
 }
 
 JsonWriter::SharedText JsonWriter::RelayedCall(int from, std::int64_t view, std::string_view method, const NetValues& args) {
-    auto text = std::make_shared<std::string>();
-    std::string& out = *text;
-    BeginRelayed(out, Protocol::Op::Rpc, from, 40 + method.size() + SizeHint(args));
-    out += ",\"view\":";
-    AppendInt(out, view);
-    out += ",\"method\":\"";
-    AppendEscaped(out, method);
-    out += '"';
-    AppendValues(out, "args", args);
-    return text;
+    if (RelayedText::Bound(method, args) > RelayedText::Room) {
+        return Written(Protocol::Op::Rpc, from, [&](JsonWriter& w) {
+            w.Field("view", view).Field("method", method).Key("args").Values(args);
+        });
+    }
+    RelayedText t;
+    t.Head(Protocol::Op::Rpc, from).Put(",\"view\":").Int(view).Put(",\"method\":").String(method);
+    t.Put(",\"args\":").Values(args).Put('}');
+    return t.Share();
 }
 
 JsonWriter::SharedText JsonWriter::RelayedState(int from, std::int64_t view, const NetValues& values) {
-    auto text = std::make_shared<std::string>();
-    std::string& out = *text;
-    BeginRelayed(out, Protocol::Op::State, from, 32 + SizeHint(values));
-    out += ",\"view\":";
-    AppendInt(out, view);
-    AppendValues(out, "values", values);
-    return text;
+    if (RelayedText::Bound({}, values) > RelayedText::Room) {
+        return Written(Protocol::Op::State, from, [&](JsonWriter& w) { w.Field("view", view).Key("values").Values(values); });
+    }
+    RelayedText t;
+    t.Head(Protocol::Op::State, from).Put(",\"view\":").Int(view).Put(",\"values\":").Values(values).Put('}');
+    return t.Share();
 }
 
 JsonWriter::SharedText JsonWriter::RelayedEvent(int from, std::string_view name, const NetValues& args) {
-    auto text = std::make_shared<std::string>();
-    std::string& out = *text;
-    BeginRelayed(out, Protocol::Op::Event, from, 20 + name.size() + SizeHint(args));
-    out += ",\"name\":\"";
-    AppendEscaped(out, name);
-    out += '"';
-    AppendValues(out, "args", args);
-    return text;
+    if (RelayedText::Bound(name, args) > RelayedText::Room) {
+        return Written(Protocol::Op::Event, from, [&](JsonWriter& w) { w.Field("name", name).Key("args").Values(args); });
+    }
+    RelayedText t;
+    t.Head(Protocol::Op::Event, from).Put(",\"name\":").String(name).Put(",\"args\":").Values(args).Put('}');
+    return t.Share();
 }
 
 }  // namespace net

@@ -505,7 +505,10 @@ private:
     static bool Name(std::string_view raw, bool escaped, std::string& out) {
         if (escaped) Unescape(raw, out);
         else out.assign(raw);
-        return !out.empty() && TextRules::IsCleanName(out, Protocol::MaxNameLength);
+        if (out.empty()) return false;
+        // Printable ASCII is clean; only other text needs the full check.
+        bool printable = std::all_of(out.begin(), out.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+        return printable ? out.size() <= Protocol::MaxNameLength : TextRules::IsCleanName(out, Protocol::MaxNameLength);
     }
 
     // An array of scalars at p; with int32Only, 32-bit integers and texts.

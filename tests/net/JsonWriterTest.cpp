@@ -70,6 +70,11 @@ TEST(JsonWriter, RelayedMessagesAreTheBytesTheGeneralWriterWrites) {
         {},
         {NetValue(57), NetValue(std::string("T1234567890"))},
         {NetValue(-2147483647 - 1), NetValue(2.5), NetValue(true), NetValue(false), NetValue(std::string("a\"\\\n\x02"))},
+        {NetValue(0.1), NetValue(-1e300), NetValue(1.0), NetValue(std::numeric_limits<double>::infinity()),
+         NetValue(std::numeric_limits<std::int64_t>::min())},
+        {NetValue(std::string("eight ok then \"quoted\" and\ta tab, \x1f and caf\xc3\xa9 \\ 12345678"))},
+        // Longer than a relayed message usually is.
+        {NetValue(std::string(300, 'x')), NetValue(std::string(200, '\x01'))},
     };
     const std::string names[] = {"SwitchMultiplayerTurn", "with \"quote\"", "caf\xc3\xa9"};
     for (const NetValues& values : lists) {
