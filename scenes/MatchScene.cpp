@@ -27,8 +27,6 @@ constexpr float TokenZ = -3;
 constexpr float TokenSize = 0.42f;
 constexpr float TokenSpread = 0.22f;
 
-const Color SquareLight{0.98f, 0.93f, 0.8f};
-const Color SquareDark{0.86f, 0.74f, 0.55f};
 const Color NumberInk{0.35f, 0.25f, 0.15f};
 
 GameObject* WorldSprite(engine::Engine& e, std::string name, GameObject* parent, Vec3 position, const char* sprite,
@@ -50,17 +48,19 @@ void AddNumber(GameObject* o, std::string text, float size) {
     t->color = NumberInk;
 }
 
-// Squares "0" (the start area) to "101" (the finish block), each found by its number.
+// Squares "0" (the start area) to "101" (the finish block), each found by
+// its number. The board's picture draws squares 1 to 100 with their gloss,
+// so their objects carry only their numbers.
 void BuildBoard(engine::Engine& e) {
     GameObject* board = e.CreateObject("Board");
-    WorldSprite(e, "BoardFrame", board, {0, 0, 1}, "board/frame", {10.4f, 10.4f}, -1);
+    WorldSprite(e, "BoardFrame", board, {0, 0, 1}, "board/frame-glossed", {10.4f, 10.4f}, -1);
     engine::Vec2 outside{1.8f, 1.0f};
     AddNumber(WorldSprite(e, "0", board, BoardLayout::SquareCentre(0), "board/start", outside), "Start", 0.3f);
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
-        bool light = (BoardLayout::Row(n) + BoardLayout::Column(n)) % 2 == 0;
-        GameObject* sq = WorldSprite(e, std::to_string(n), board, BoardLayout::SquareCentre(n), "board/square",
-                                     {1, 1}, 0, light ? SquareLight : SquareDark);
-        AddNumber(sq, std::to_string(n), 0.28f);
+        std::string number = std::to_string(n);
+        GameObject* sq = e.CreateObject(number, board);
+        sq->transform.localPosition = BoardLayout::SquareCentre(n);
+        AddNumber(sq, std::move(number), 0.28f);
     }
     AddNumber(WorldSprite(e, "101", board, BoardLayout::SquareCentre(101), "board/finish", outside), "Finish",
               0.3f);

@@ -17,13 +17,28 @@ Color RowColour(int row) {
     return Hex(rows[row % 10]);
 }
 
+// The tints of the match board's squares, light and dark like a chequer.
+const Color SquareLight(0.98f, 0.93f, 0.8f);
+const Color SquareDark(0.86f, 0.74f, 0.55f);
+
+// The gloss and edge of one square in the rectangle (x, y, w, h): a white
+// gloss as the tint colours it.
+void PaintSquareGloss(VectorCanvas& c, float x, float y, float w, float h, Color tint) {
+    c.BeginPath();
+    c.RoundedRect(x + w * 0.06f, y + h * 0.06f, w * 0.88f, h * 0.4f, w * 0.1f);
+    c.Fill(Vertical(y + h * 0.06f, y + h * 0.46f, Color(tint.r, tint.g, tint.b, 0.3f), Color(tint.r, tint.g, tint.b, 0)));
+    c.BeginPath();
+    c.RoundedRect(x + w * 0.035f, y + h * 0.035f, w * 0.93f, h * 0.93f, w * 0.12f);
+    c.Stroke(Paint::Solid(Color(0, 0, 0, 0.1f)), std::max(1.0f, w * 0.02f));
+}
+
+}  // namespace
+
 // The board under the squares: every square in its colour, in the order the
 // tokens travel (1 bottom-left, along the row, up, and back), with the
 // perfect squares ringed in coral (where snakes lie in wait) and the primes
 // ringed in green (where ladders stand), as the tutorial explains them.
-}  // namespace
-
-void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings) {
+void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings, bool glossed) {
     float w = Width(c), h = Height(c);
     // The picture spans 10 squares and a frame around them.
     float unit = w / spanSquares, unitY = h / spanSquares;
@@ -51,7 +66,15 @@ void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings) {
         c.Fill(Vertical(y, y + unitY, Lighter(face, 0.25f), face));
 
         float cx = x + unit / 2, cy = y + unitY / 2;
-        if (!markings) continue;
+        // The match board's squares, each lit as the lone square picture
+        // tinted light and dark in turn lights it, over its markings.
+        auto finish = [&] {
+            if (glossed) PaintSquareGloss(c, x, y, unit, unitY, (row + col) % 2 == 0 ? SquareLight : SquareDark);
+        };
+        if (!markings) {
+            finish();
+            continue;
+        }
         // The way on: a small chevron in the corner, pointing along the row
         // (and up, at the row's end).
         bool rightward = row % 2 == 0;
@@ -82,6 +105,7 @@ void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings) {
             c.Fill(Paint::Solid(Color(1, 1, 1, 0.45f)));
             c.Stroke(Paint::Solid(WithAlpha(ring, 0.9f)), std::max(1.5f, unit * 0.045f));
         }
+        finish();
     }
 }
 
@@ -89,15 +113,7 @@ namespace {
 
 // A square laid over the board's own colours: only a soft gloss and a fine
 // edge, so the board beneath shows through whatever tint the square has.
-void PaintSquare(VectorCanvas& c) {
-    float w = Width(c), h = Height(c);
-    c.BeginPath();
-    c.RoundedRect(w * 0.06f, h * 0.06f, w * 0.88f, h * 0.4f, w * 0.1f);
-    c.Fill(Vertical(h * 0.06f, h * 0.46f, Color(1, 1, 1, 0.3f), Color(1, 1, 1, 0)));
-    c.BeginPath();
-    c.RoundedRect(w * 0.035f, h * 0.035f, w * 0.93f, h * 0.93f, w * 0.12f);
-    c.Stroke(Paint::Solid(Color(0, 0, 0, 0.1f)), std::max(1.0f, w * 0.02f));
-}
+void PaintSquare(VectorCanvas& c) { PaintSquareGloss(c, 0, 0, Width(c), Height(c), Color(1, 1, 1)); }
 
 void Plate(VectorCanvas& c, Color top, Color bottom, Color rim) {
     float w = Width(c), h = Height(c);
@@ -213,6 +229,7 @@ void PaintTargetTwist(VectorCanvas& c) {
 
 void AddBoardArt(GameArt& a) {
     a.Add("board/frame", [](VectorCanvas& c) { PaintBoardPicture(c, 10.4f, true); });
+    a.Add("board/frame-glossed", [](VectorCanvas& c) { PaintBoardPicture(c, 10.4f, true, true); });
     a.Add("board/square", PaintSquare);
     a.Add("board/start", PaintStartPlate);
     a.Add("board/finish", PaintFinishPlate);

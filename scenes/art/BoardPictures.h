@@ -8,6 +8,9 @@ class VectorCanvas;
 // The whole board: 10 x 10 squares in their colours inside a frame, the
 // picture spanning spanSquares squares; with markings, the perfect squares
 // and primes ringed and the way on shown in each square's corner.
-void PaintBoardPicture(engine::render::VectorCanvas& c, float spanSquares, bool markings);
+// Glossed, every square also carries the gloss and edge of the square
+// picture, tinted light and dark like a chequer: the match board draws its
+// squares that way in one picture.
+void PaintBoardPicture(engine::render::VectorCanvas& c, float spanSquares, bool markings, bool glossed = false);
 void PaintStartPlate(engine::render::VectorCanvas& c);
 void PaintFinishPlate(engine::render::VectorCanvas& c);
