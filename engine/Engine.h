@@ -216,6 +216,9 @@ private:
     void ForgetCachedInstance(const Component& c);
     std::vector<CachedSlot> instanceCache;  // indexed by SlotOf<T>()
     std::vector<size_t> missingSlots;
+    // The search behind CachedInstance, kept out of line so the usual answer is a few loads.
+    template <class T>
+    [[gnu::noinline]] T* FindInstance(size_t index);
     template <class T>
     static size_t SlotOf() {
         static const size_t slot = nextInstanceSlot++;
@@ -280,9 +283,13 @@ T* Engine::CachedInstance() {
         const CachedSlot& slot = instanceCache[index];
         if (Component* c = slot.instance)
             if (!c->gameObject->IsDestroyRequested()) return static_cast<T*>(c);
-    } else {
-        instanceCache.resize(index + 1);
     }
+    return FindInstance<T>(index);
+}
+
+template <class T>
+T* Engine::FindInstance(size_t index) {
+    if (index >= instanceCache.size()) instanceCache.resize(index + 1);
     CachedSlot& slot = instanceCache[index];
     if (slot.missing) return nullptr;
     T* found = FindObjectOfType<T>(true);
