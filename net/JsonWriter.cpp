@@ -98,9 +98,14 @@ public:
     // Most relayed messages fit here; a longer one takes the general writer.
     static constexpr std::size_t Room = 1024;
 
+    // Keys, punctuation and the widest op, sender and view of any message
+    // here: {"op":"state","from":-2147483648,"view":-9223372036854775808,
+    // "method":"","args":[]} is 83 characters.
+    static constexpr std::size_t FixedPart = 96;
+
     // The most text the fields can take: every text character escaped as \uXXXX.
     static std::size_t Bound(std::string_view name, const NetValues& values) {
-        std::size_t size = 64 + 6 * name.size() + 2;
+        std::size_t size = FixedPart + 6 * name.size();
         for (const NetValue& v : values) {
             switch (v.GetKind()) {
             case NetValue::Kind::Int: size += MaxIntText + 1; break;

@@ -95,6 +95,25 @@ TEST(JsonWriter, RelayedMessagesAreTheBytesTheGeneralWriterWrites) {
     }
 }
 
+// Texts that need every character escaped, sized around the point where the
+// relay's buffer is no longer big enough, with the widest sender and view.
+TEST(JsonWriter, RelayedMessagesOfEverySizeAroundTheBufferLimitAreWhole) {
+    const int from = std::numeric_limits<int>::min();
+    const std::int64_t view = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t length = 130; length < 180; ++length) {
+        const NetValues values = {NetValue(std::string(length, '\x01'))};
+        const std::string name(length / 4, '"');
+        std::string expected;
+        JsonWriter w(expected);
+        w.BeginObject().Field("op", "rpc").Field("from", from).Field("view", view).Field("method", name);
+        w.Key("args").Values(values).EndObject();
+        EXPECT_EQ(*JsonWriter::RelayedCall(from, view, name, values), expected) << length;
+        json back = json::parse(*JsonWriter::RelayedState(from, view, values), nullptr, false);
+        ASSERT_TRUE(back.is_object()) << length;
+        EXPECT_EQ(back["values"][0].get<std::string>(), std::string(length, '\x01'));
+    }
+}
+
 TEST(JsonWriter, ARelayedMessageReadsBackWithItsSenderAndValues) {
     auto frame = JsonWriter::RelayedState(2, 1001, {NetValue(57), NetValue(std::string("T1234567890"))});
     json back = json::parse(*frame, nullptr, false);
