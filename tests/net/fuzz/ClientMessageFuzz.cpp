@@ -1,5 +1,6 @@
 // The room service's message decoder and the client's reader under random
-// input; the decoder's two ways of reading are held to the same answers.
+// input; the decoder's two ways of reading, and the relay's two ways of
+// writing, are held to the same answers.
 // Built as a libFuzzer target with clang (-fsanitize=fuzzer); the same entry
 // point replays the committed corpus in the ordinary test run.
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "net/JsonWriter.h"
 #include "net/LoopbackTransport.h"
 #include "net/RoomClient.h"
 #include "net/server/ClientMessageDecoder.h"
@@ -60,6 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static net::ClientMessageDecoder::Result reused;
     decoder.DecodeInto(input, reused);
     if (!(reused == result)) std::abort();
+
+    // What a decoded message becomes when relayed: the one-pass writer must
+    // give the general writer's bytes.
+    for (const net::ClientMessage& m : result.messages) {
+        using Op = net::ClientMessage::Op;
+        if (m.op != Op::Rpc && m.op != Op::State && m.op != Op::Event) continue;
+        std::string expected;
+        net::JsonWriter w(expected);
+        w.BeginObject().Field("op", m.op == Op::Rpc ? "rpc" : m.op == Op::State ? "state" : "event").Field("from", 7);
+        if (m.op != Op::Event) w.Field("view", m.view);
+        if (m.op != Op::State) w.Field(m.op == Op::Rpc ? "method" : "name", m.name);
+        w.Key(m.op == Op::State ? "values" : "args").Values(m.values).EndObject();
+        auto relayed = m.op == Op::Rpc     ? net::JsonWriter::RelayedCall(7, m.view, m.name, m.values)
+                       : m.op == Op::State ? net::JsonWriter::RelayedState(7, m.view, m.values)
+                                           : net::JsonWriter::RelayedEvent(7, m.name, m.values);
+        if (*relayed != expected) std::abort();
+    }
 
     // The server: a greeted member in a room receives the input.
     std::int64_t now = 0;
