@@ -258,10 +258,24 @@ public:
         std::unique_lock<SpinThenSleepMutex> lock;
     };
 
+    // Messages this thread decoded, handed to the room server together under
+    // one lock once the thread has read everything that was ready.
+    struct Received {
+        std::uint64_t connection;
+        ClientMessageDecoder::Result result;
+        std::size_t frameBytes;
+    };
+    static thread_local std::vector<Received> received;
+    static thread_local bool handOverPosted;
+    void HandOverLater();
+    void HandOverNow();
+
     // Links this thread queued frames for, and whether their writing is posted.
     static thread_local std::vector<std::shared_ptr<WsSession>> toFlush;
     static thread_local bool flushPosted;
     static thread_local Worker* currentWorker;
+    static thread_local std::uint64_t threadBit;
+    static std::uint64_t ThreadBit() { return threadBit; }
     static void FlushLater();
     static void FlushNow();
 
@@ -287,7 +301,11 @@ public:
 
 thread_local std::vector<std::shared_ptr<WebSocketServer::Impl::WsSession>> WebSocketServer::Impl::toFlush;
 thread_local bool WebSocketServer::Impl::flushPosted = false;
+thread_local std::vector<WebSocketServer::Impl::Received> WebSocketServer::Impl::received;
+thread_local bool WebSocketServer::Impl::handOverPosted = false;
 thread_local WebSocketServer::Impl::Worker* WebSocketServer::Impl::currentWorker = nullptr;
+// Threads beyond 63 share bits: they then write for each other, which is only slower.
+thread_local std::uint64_t WebSocketServer::Impl::threadBit = std::uint64_t(1) << 63;
 
 // One WebSocket connection: the room server's IFramePeer. Beast answers the
 // upgrade; after that the link reads and writes frames on the socket itself
@@ -350,7 +368,7 @@ public:
     // Writes what is queued, on whichever thread queued it.
     void Flush() {
         std::lock_guard<std::mutex> lock(outMutex);
-        listed = false;
+        listedBy &= ~Impl::ThreadBit();
         WriteLocked();
     }
 
@@ -395,8 +413,11 @@ private:
         out.opcode = opcode;
         out.payload = std::move(frame);
         queue.push_back(std::move(out));
-        if (!listed) {
-            listed = true;
+        // Every thread that queues a frame writes it itself at the end of its
+        // round, whoever else has the link in its list: a thread that falls
+        // behind must not take over the writing for the others.
+        if ((listedBy & Impl::ThreadBit()) == 0) {
+            listedBy |= Impl::ThreadBit();
             Impl::toFlush.push_back(shared_from_this());
         }
     }
@@ -557,7 +578,6 @@ private:
             inUsed = 0;
             return;
         }
-        decoded.clear();
         bool ended = false;
         while (!ended) {
             WsFrameReader::Item item = reader.Next(in.data() + used, inUsed - used, used);
@@ -565,7 +585,10 @@ private:
             case WsFrameReader::Kind::NeedMore: ended = true; break;
             case WsFrameReader::Kind::Fragment: break;
             case WsFrameReader::Kind::Message:
-                if (connectionId) decoded.emplace_back(server.rooms.Decoder().Decode(item.payload), item.payload.size());
+                // Decoding needs no lock; the room server takes the result
+                // with everything else this thread read (see HandOverLater).
+                if (std::uint64_t id = connectionId)
+                    Impl::received.push_back({id, server.rooms.Decoder().Decode(item.payload), item.payload.size()});
                 break;
             case WsFrameReader::Kind::Ping: {
                 std::lock_guard<std::mutex> lock(outMutex);
@@ -577,16 +600,7 @@ private:
             case WsFrameReader::Kind::Error: ProtocolFailure(item); ended = true; break;
             }
         }
-        if (!decoded.empty()) {
-            std::uint64_t id = connectionId;
-            CoreLock lock(server);
-            for (auto& [result, bytes] : decoded) {
-                if (!id) break;
-                server.rooms.ReceiveDecoded(id, std::move(result), bytes);
-                id = connectionId;
-            }
-        }
-        decoded.clear();
+        server.HandOverLater();
         if (discarding) {
             inUsed = 0;
             return;
@@ -603,6 +617,7 @@ private:
     // The client's close: answered (after what is queued), then the link ends.
     void PeerClosed(std::uint16_t code) {
         discarding = true;
+        server.HandOverNow();
         if (std::uint64_t id = connectionId.exchange(0)) {
             CoreLock lock(server);
             server.rooms.ConnectionClosed(id);
@@ -617,6 +632,7 @@ private:
     // one, the client gets the close code, and the link ends.
     void ProtocolFailure(const WsFrameReader::Item& item) {
         discarding = true;
+        server.HandOverNow();
         if (std::uint64_t id = connectionId.exchange(0)) {
             CoreLock lock(server);
             if (item.code == WsFrameReader::TooBig) server.rooms.ReceiveOversizedFrame(id, HardFrameLimit + 1);
@@ -637,6 +653,7 @@ private:
 
     // The link went away (or went silent) from the client's side.
     void LinkLost(beast::error_code ec) {
+        server.HandOverNow();
         if (std::uint64_t id = connectionId.exchange(0)) {
             CoreLock lock(server);
             server.rooms.ConnectionClosed(id);
@@ -654,6 +671,7 @@ private:
             closing = true;
             DropAllLocked();
         }
+        if (connectionId) server.HandOverNow();
         if (std::uint64_t id = connectionId.exchange(0)) {
             CoreLock lock(server);
             server.rooms.ConnectionClosed(id);
@@ -672,7 +690,6 @@ private:
     WsFrameReader reader;
     std::vector<char> in;
     std::size_t inUsed = 0;
-    std::vector<std::pair<ClientMessageDecoder::Result, std::size_t>> decoded;
     std::string remote;
     std::atomic<std::uint64_t> connectionId{0};
     // The link's thread only:
@@ -686,7 +703,7 @@ private:
     std::size_t frontSent = 0;  // bytes of the front frame already written
     std::size_t queuedBytes = 0;  // payload bytes not yet written
     bool socketOpen = true;
-    bool listed = false;  // in some thread's toFlush
+    std::uint64_t listedBy = 0;  // the threads whose toFlush holds this link
     bool waitingWritable = false;
     bool closing = false;  // no more frames from the room server
     bool closeWritten = false;
@@ -720,8 +737,29 @@ void WebSocketServer::Impl::FlushNow() {
     if (toFlush.empty()) toFlush.swap(sessions);
 }
 
+void WebSocketServer::Impl::HandOverLater() {
+    if (handOverPosted || received.empty()) return;
+    if (!currentWorker) return HandOverNow();
+    handOverPosted = true;
+    asio::post(currentWorker->ioc, [this] { HandOverNow(); });
+}
+
+void WebSocketServer::Impl::HandOverNow() {
+    handOverPosted = false;
+    if (received.empty()) return;
+    {
+        CoreLock lock(*this);
+        for (Received& r : received) rooms.ReceiveDecoded(r.connection, std::move(r.result), r.frameBytes);
+    }
+    received.clear();
+}
+
 void WebSocketServer::Impl::RunWorker(Worker& w) {
     currentWorker = &w;
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < workers.size(); ++i)
+        if (&workers[i] == &w) index = i;
+    threadBit = std::uint64_t(1) << (index % 63);
     Sweep(w);
     w.ioc.run();
     w.sweep.cancel();
@@ -729,7 +767,10 @@ void WebSocketServer::Impl::RunWorker(Worker& w) {
     // goes before the server does.
     toFlush.clear();
     flushPosted = false;
+    received.clear();
+    handOverPosted = false;
     currentWorker = nullptr;
+    threadBit = std::uint64_t(1) << 63;
 }
 
 void WebSocketServer::Impl::Sweep(Worker& w) {
