@@ -95,6 +95,24 @@ void BM_EncodeRelayedCall(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeRelayedCall);
 
+// What the relay's codec work comes to once a connection keeps its decode
+// result and the relay shares one written frame: decode, write once, hand
+// the same bytes to three receivers.
+void BM_DecodeAndShareWithThree(benchmark::State& state) {
+    net::ClientMessageDecoder decoder(4096);
+    net::ClientMessageDecoder::Result result;
+    NullPeer peers[3];
+    for (auto _ : state) {
+        decoder.DecodeInto(stateFrame, result);
+        const net::ClientMessage& m = result.messages.front();
+        auto frame = net::JsonWriter::RelayedState(2, m.view, m.values);
+        for (NullPeer& peer : peers) peer.SendFrame(frame);
+    }
+    benchmark::DoNotOptimize(peers[0].bytes);
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_DecodeAndShareWithThree);
+
 void BM_RelayToThreeMembers(benchmark::State& state) {
     std::int64_t now = 0;
     net::RoomServer::Limits limits;
