@@ -24,6 +24,27 @@ void CollectSubtree(GameObject& o, std::vector<GameObject*>& out) {
     for (auto& c : o.Children()) CollectSubtree(*c, out);
 }
 
+}  // namespace
+
+class Engine::ScratchList {
+public:
+    explicit ScratchList(Engine& e) : engine(e) {
+        if (engine.scratchInUse == engine.scratchLists.size())
+            engine.scratchLists.push_back(std::make_unique<std::vector<GameObject*>>());
+        list = engine.scratchLists[engine.scratchInUse++].get();
+        list->clear();
+    }
+    ~ScratchList() { --engine.scratchInUse; }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+    std::vector<GameObject*>& operator*() { return *list; }
+
+private:
+    Engine& engine;
+    std::vector<GameObject*>* list;
+};
+
+namespace {
 // Makes an engine current for the length of a frame and restores the previous one.
 class CurrentScope {
 public:
@@ -81,6 +102,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
         raw->activeInHierarchy = parent->activeInHierarchy;
         raw->survivesLoad = parent->survivesLoad;
         raw->sceneName = parent->sceneName;
+        if (parent->children.empty()) parent->children.reserve(4);
         parent->children.push_back(std::move(object));
     } else {
         raw->sceneName = buildingScene.empty() ? activeScene : buildingScene;
@@ -92,46 +114,57 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
 
 void Engine::Register(GameObject& o) {
     ++objectCount;
-    nameIndex[o.name].push_back(&o);
-    if (!o.tag.empty()) tagIndex[o.tag].push_back(&o);
+    o.nameList = &nameIndex[o.name];
+    o.nameList->push_back(&o);
+    if (!o.tag.empty()) {
+        o.tagList = &tagIndex[o.tag];
+        o.tagList->push_back(&o);
+    }
 }
 
 void Engine::Unregister(GameObject& o) {
     --objectCount;
-    auto drop = [&o](NameIndex& index, const std::string& key) {
-        auto it = index.find(key);
-        if (it == index.end()) return;
-        auto& v = it->second;
-        v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+    auto drop = [&o](NameIndex& index, std::vector<GameObject*>*& list, const std::string& key) {
+        if (!list) return;
+        auto& v = *list;
+        list = nullptr;
+        // The newest objects go first at a scene's end: search from the back.
+        for (size_t i = v.size(); i-- > 0;)
+            if (v[i] == &o) {
+                v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
         // Scenes are built again with the same names: an emptied entry is kept for them.
-        if (v.empty() && index.size() > KeptNameEntries) index.erase(it);
+        if (v.empty() && index.size() > KeptNameEntries) index.erase(key);
     };
-    drop(nameIndex, o.name);
-    if (!o.tag.empty()) drop(tagIndex, o.tag);
+    drop(nameIndex, o.nameList, o.name);
+    drop(tagIndex, o.tagList, o.tag);
 }
 
 void Engine::IndexName(GameObject& o, const std::string& oldName) {
-    auto it = nameIndex.find(oldName);
-    if (it != nameIndex.end()) {
-        auto& v = it->second;
+    if (o.nameList) {
+        auto& v = *o.nameList;
         v.erase(std::remove(v.begin(), v.end(), &o), v.end());
-        if (v.empty()) nameIndex.erase(it);
+        o.nameList = nullptr;
+        if (v.empty()) nameIndex.erase(oldName);
     }
     // Keep creation order within one name: insert by position in the list is not
     // known, so a renamed object simply comes last.
-    nameIndex[o.name].push_back(&o);
+    o.nameList = &nameIndex[o.name];
+    o.nameList->push_back(&o);
 }
 
 void Engine::IndexTag(GameObject& o, const std::string& oldTag) {
-    if (!oldTag.empty()) {
-        auto it = tagIndex.find(oldTag);
-        if (it != tagIndex.end()) {
-            auto& v = it->second;
-            v.erase(std::remove(v.begin(), v.end(), &o), v.end());
-            if (v.empty()) tagIndex.erase(it);
-        }
+    if (o.tagList) {
+        auto& v = *o.tagList;
+        v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+        o.tagList = nullptr;
+        if (v.empty()) tagIndex.erase(oldTag);
     }
-    if (!o.tag.empty()) tagIndex[o.tag].push_back(&o);
+    if (!o.tag.empty()) {
+        o.tagList = &tagIndex[o.tag];
+        o.tagList->push_back(&o);
+    }
 }
 
 GameObject* Engine::Find(std::string_view name) const {
@@ -175,14 +208,17 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) co
 
 void Engine::Destroy(GameObject* object) {
     if (!object || object->destroyRequested) return;
-    std::vector<GameObject*> all;
-    object->CollectHierarchy(all);
-    for (GameObject* o : all) {
-        o->destroyRequested = true;
-        for (auto& c : o->components)
-            if (c->updateSlot >= 0) SetRunBit(static_cast<size_t>(c->updateSlot), false);
-    }
+    MarkDestroyRequested(*object);
     pendingDestroy.push_back(object);
+}
+
+void Engine::MarkDestroyRequested(GameObject& o) {
+    // A part already on its way out was marked with its own subtree.
+    if (o.destroyRequested) return;
+    o.destroyRequested = true;
+    for (auto& c : o.components)
+        if (c->updateSlot >= 0) SetRunBit(static_cast<size_t>(c->updateSlot), false);
+    for (auto& child : o.children) MarkDestroyRequested(*child);
 }
 
 void Engine::FlushDestroyed() {
@@ -200,7 +236,8 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::DestroyNow(GameObject& object) {
-    std::vector<GameObject*> all;
+    ScratchList scratch(*this);
+    std::vector<GameObject*>& all = *scratch;
     CollectSubtree(object, all);
     for (GameObject* o : all) o->destroyRequested = true;
     // Children first: they go before the parent they may refer to.
@@ -247,6 +284,14 @@ void Engine::OnComponentAdded(Component& c, bool updates, bool lateUpdates) {
         CachedSlot& slot = instanceCache[missingSlots[i]];
         if (slot.isA(&c)) {
             slot.missing = false;
+            // The class had no instance: this one is what a search would find next
+            // (a search passes objects on their way out, and everything under them).
+            bool leaving = false;
+            for (const GameObject* o = c.gameObject; o && !leaving; o = o->parent) leaving = o->destroyRequested;
+            if (!leaving) {
+                slot.instance = &c;
+                c.cachedInstance = true;
+            }
             missingSlots[i] = missingSlots.back();
             missingSlots.pop_back();
         } else {
@@ -280,13 +325,14 @@ void Engine::AwakeComponent(Component& c) {
 }
 
 void Engine::NotifyActivation(GameObject& object, bool active) {
-    std::vector<GameObject*> all;
+    ScratchList scratch(*this);
+    std::vector<GameObject*>& all = *scratch;
     object.CollectHierarchy(all, true);
     for (GameObject* o : all) {
-        // Copy: Awake may add components to the same object.
-        std::vector<Component*> comps;
-        for (auto& c : o->components) comps.push_back(c.get());
-        for (Component* c : comps) {
+        // Awake may add components to the same object: those wait for their own turn.
+        const size_t count = o->components.size();
+        for (size_t i = 0; i < count; ++i) {
+            Component* c = o->components[i].get();
             if (active) {
                 if (!c->awoken) {
                     if (buildDepth > 0)

@@ -162,6 +162,12 @@ private:
     void RunLateUpdates();
     void FlushDestroyed();
     void DestroyNow(GameObject& object);
+    void MarkDestroyRequested(GameObject& object);
+    // Object lists kept from one walk to the next (a walk nested in another's
+    // callbacks takes the next one), so destroys and activations allocate nothing.
+    class ScratchList;
+    std::vector<std::unique_ptr<std::vector<GameObject*>>> scratchLists;
+    size_t scratchInUse = 0;
     void SwitchScene();
     void DispatchInput();
     template <class T>

@@ -134,6 +134,8 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c, bool updates, boo
     c->gameObject = this;
     c->transform = &transform;
     Component& ref = *c;
+    // Most objects carry a few components: one allocation instead of a growth per add.
+    if (components.empty()) components.reserve(4);
     components.push_back(std::move(c));
     engine.OnComponentAdded(ref, updates, lateUpdates);
 }

@@ -87,6 +87,10 @@ private:
     bool destroyRequested = false;
     bool survivesLoad = false;
     GameObject* parent = nullptr;
+    // This object's lists in the engine's name and tag indexes (their map
+    // nodes never move), so leaving them costs no hashing.
+    std::vector<GameObject*>* nameList = nullptr;
+    std::vector<GameObject*>* tagList = nullptr;
     std::vector<std::unique_ptr<GameObject>> children;
     std::vector<std::unique_ptr<Component>> components;
 };

@@ -1,7 +1,6 @@
 #include "engine/SmallPool.h"
 
 #include <new>
-#include <vector>
 
 namespace engine {
 namespace {
@@ -12,12 +11,22 @@ constexpr std::size_t KeptPerClass = 512;
 
 thread_local bool poolGone = false;
 
+// Free blocks are chained through their own first bytes.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
 struct Pool {
-    std::vector<void*> free[Classes];
+    FreeBlock* free[Classes] = {};
+    std::size_t kept[Classes] = {};
     ~Pool() {
         poolGone = true;
-        for (auto& list : free)
-            for (void* p : list) ::operator delete(p);
+        for (FreeBlock* head : free)
+            while (head) {
+                FreeBlock* next = head->next;
+                ::operator delete(head);
+                head = next;
+            }
     }
 };
 
@@ -35,11 +44,10 @@ void* SmallPool::Allocate(std::size_t size) {
     std::size_t c = ClassOf(size);
     if (c == 0 || c > Classes) return ::operator new(size);
     if (Pool* pool = ThisThreadsPool()) {
-        auto& list = pool->free[c - 1];
-        if (!list.empty()) {
-            void* p = list.back();
-            list.pop_back();
-            return p;
+        if (FreeBlock* head = pool->free[c - 1]) {
+            pool->free[c - 1] = head->next;
+            --pool->kept[c - 1];
+            return head;
         }
     }
     // Whole classes, so that any later request of the class can reuse the block.
@@ -50,8 +58,11 @@ void SmallPool::Free(void* block, std::size_t size) noexcept {
     if (!block) return;
     std::size_t c = ClassOf(size);
     Pool* pool = c > 0 && c <= Classes ? ThisThreadsPool() : nullptr;
-    if (pool && pool->free[c - 1].size() < KeptPerClass) {
-        pool->free[c - 1].push_back(block);
+    if (pool && pool->kept[c - 1] < KeptPerClass) {
+        auto* b = static_cast<FreeBlock*>(block);
+        b->next = pool->free[c - 1];
+        pool->free[c - 1] = b;
+        ++pool->kept[c - 1];
         return;
     }
     ::operator delete(block);
