@@ -106,6 +106,7 @@ public:
         std::thread thread;
         asio::steady_timer sweep{ioc};
         std::unordered_set<WsSession*> sessions;  // open links of this thread; used on it only
+        std::atomic<int> links{0};  // accepted and not yet closed, HTTP or WebSocket
     };
 
     Impl(ServerSettings s, RoomServer::Clock clock, Logger logger)
@@ -207,9 +208,11 @@ public:
     }
 
     void DoAccept() {
-        Worker& target = workers[nextWorker++ % workers.size()];
+        Worker& target = ChooseWorker();
+        ++target.links;
         acceptor.async_accept(target.ioc, [this, &target](beast::error_code ec, tcp::socket socket) {
             if (ec) {
+                --target.links;
                 if (!stopping && ec != asio::error::operation_aborted) {
                     CoreLock lock(*this);
                     rooms.Metrics().CountError("accept");
@@ -223,6 +226,15 @@ public:
             });
             DoAccept();
         });
+    }
+
+    Worker& ChooseWorker() {
+        for (auto& w : workers)
+            if (w.links < settings.linksPerThread) return w;
+        Worker* least = &workers[0];
+        for (auto& w : workers)
+            if (w.links < least->links) least = &w;
+        return *least;
     }
 
     void RetryAcceptLater() {
@@ -289,7 +301,6 @@ public:
     std::atomic<int> port{0};
     std::atomic<bool> stopping{false};
     std::chrono::steady_clock::time_point stopDeadline;
-    std::size_t nextWorker = 0;
     std::deque<Worker> workers;
     SpinThenSleepMutex core;
     RoomServer rooms;
@@ -322,7 +333,10 @@ public:
           reader(std::max(HardFrameLimit, server.settings.limits.maxFrameBytes)) {
         ++server.liveWsSessions;
     }
-    ~WsSession() override { --server.liveWsSessions; }
+    ~WsSession() override {
+        --server.liveWsSessions;
+        --worker.links;
+    }
 
     // `early`: bytes the client sent after its upgrade request.
     void Start(http::request<http::string_body> request, std::string_view early) {
@@ -793,6 +807,7 @@ class WebSocketServer::Impl::HttpSession : public std::enable_shared_from_this<H
 public:
     HttpSession(Impl& server, Worker& worker, tcp::socket&& socket) : server(server), worker(worker), stream(std::move(socket)) {}
     ~HttpSession() {
+        if (!upgraded) --worker.links;
         std::lock_guard<std::mutex> lock(server.httpMutex);
         server.httpSessions.erase(this);
     }
@@ -859,6 +874,7 @@ private:
             if (server.stopping) return Close();
             auto early = buffer.cdata();
             std::string earlyBytes(static_cast<const char*>(early.data()), early.size());
+            upgraded = true;  // the link is the WebSocket session's now
             std::make_shared<WsSession>(server, worker, stream.release_socket())->Start(std::move(request), earlyBytes);
             return;
         }
@@ -903,6 +919,7 @@ private:
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
+    bool upgraded = false;
 };
 
 void WebSocketServer::Impl::StartHttp(Worker& worker, tcp::socket socket) {

@@ -44,6 +44,7 @@ TEST(ServerSettings, UnknownOrUnfitSettingsAreRefusedWithAReason) {
         {{"x", "--port"}, "needs a value"},
         {{"x", "stray"}, "stray"},
         {{"x", "--config", "/nonexistent/file"}, "/nonexistent/file"},
+        {{"x", "--links-per-thread", "0"}, "links-per-thread"},
     };
     for (const Case& c : cases) {
         ServerSettings s;

@@ -28,6 +28,7 @@ TestBed::TestBed(Kind kind, RoomServer::Limits limits) : kind(kind) {
     settings.quiet = true;
     settings.limits = limits;
     settings.threads = kind == Kind::SocketThreads ? 4 : 1;
+    settings.linksPerThread = 1;  // links spread over the threads, so members sit apart
     socket = std::make_unique<Socket>();
     socket->server = std::make_unique<WebSocketServer>(settings, clock);
     std::string error;
