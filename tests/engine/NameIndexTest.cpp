@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+using namespace engine;
+
+namespace {
+
+class Solo : public Component {};
+
+std::vector<std::string> ParentNames(const std::vector<GameObject*>& objects) {
+    std::vector<std::string> out;
+    for (GameObject* o : objects) out.push_back(o->Parent() ? o->Parent()->Name() : "");
+    return out;
+}
+
+}  // namespace
+
+TEST(NameIndex, FindsFollowRenamesDestroysTagsAndReparenting) {
+    Engine e;
+    GameObject* a = e.CreateObject("A");
+    GameObject* b = e.CreateObject("B");
+    GameObject* x1 = e.CreateObject("x", a);
+    GameObject* x2 = e.CreateObject("x", b);
+    GameObject* x3 = e.CreateObject("x", a);
+    EXPECT_EQ(ParentNames(e.FindAll("x")), (std::vector<std::string>{"A", "B", "A"}));
+
+    x2->SetParent(a);  // a move keeps the name and its place among the same names
+    EXPECT_EQ(e.FindAll("x"), (std::vector<GameObject*>{x1, x2, x3}));
+
+    x1->SetName("y");  // a renamed object comes last under its new name
+    EXPECT_EQ(e.FindAll("x"), (std::vector<GameObject*>{x2, x3}));
+    x3->SetName("y");
+    EXPECT_EQ(e.FindAll("y"), (std::vector<GameObject*>{x1, x3}));
+
+    x2->SetTag("t");
+    x3->SetTag("t");
+    x3->SetTag("u");
+    EXPECT_EQ(e.FindGameObjectsWithTag("t"), (std::vector<GameObject*>{x2}));
+    EXPECT_EQ(e.FindWithTag("u"), x3);
+
+    e.Destroy(a);  // takes x1, x2 and x3 with it
+    EXPECT_EQ(e.Find("x"), nullptr);  // gone for finds at once
+    e.Tick(0.01);
+    EXPECT_TRUE(e.FindAll("x", true).empty());
+    EXPECT_TRUE(e.FindAll("y", true).empty());
+    EXPECT_TRUE(e.FindGameObjectsWithTag("u").empty());
+    EXPECT_EQ(e.ObjectCount(), 1u);
+
+    GameObject* again = e.CreateObject("x", b);
+    EXPECT_EQ(e.Find("x"), again);
+    again->SetTag("t");
+    EXPECT_EQ(e.FindWithTag("t"), again);
+}
+
+TEST(NameIndex, ASceneLoadKeepsSurvivorsFindableAndDropsTheRest) {
+    Engine e;
+    GameObject* kept = nullptr;
+    e.RegisterScene("S", [&](Engine& en) {
+        en.CreateObject("same");
+        en.CreateObject("holder")->transform.SetPosition({1, 0, 0});
+        en.CreateObject("same", en.Find("holder"));
+    });
+    kept = e.CreateObject("same");
+    kept->DontDestroyOnLoad();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(e.LoadScene("S"));
+        e.Tick(0.01);
+        EXPECT_EQ(e.FindAll("same", true).size(), 3u) << i;
+        EXPECT_EQ(e.Find("same"), kept) << i;  // the first created still wins
+        EXPECT_EQ(e.ObjectCount(), 4u) << i;
+    }
+}
+
+TEST(CachedInstance, AClassAddedAfterAMissIsFoundAndForgottenWithItsObject) {
+    Engine e;
+    EXPECT_EQ(e.CachedInstance<Solo>(), nullptr);
+    GameObject* o = e.CreateObject("o");
+    Solo* s = o->AddComponent<Solo>();
+    EXPECT_EQ(e.CachedInstance<Solo>(), s);
+    e.Destroy(o);
+    EXPECT_EQ(e.CachedInstance<Solo>(), nullptr);  // on its way out already
+    e.Tick(0.01);
+    EXPECT_EQ(e.CachedInstance<Solo>(), nullptr);
+    // Added under an object that is being destroyed: not an instance to hand out.
+    GameObject* leaving = e.CreateObject("leaving");
+    e.Destroy(leaving);
+    e.CreateObject("child", leaving)->AddComponent<Solo>();
+    EXPECT_EQ(e.CachedInstance<Solo>(), nullptr);
+    e.Tick(0.01);
+    Solo* next = e.CreateObject("next")->AddComponent<Solo>();
+    EXPECT_EQ(e.CachedInstance<Solo>(), next);
+}
