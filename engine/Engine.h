@@ -74,7 +74,7 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-    const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots; }
+    const GameObject::ObjectList& Roots() const { return roots; }
     size_t ObjectCount() const { return objectCount; }
 
     // Keeps one cached instance per class: what the game's class-wide
@@ -182,7 +182,7 @@ private:
     std::unique_ptr<Audio> audio;
     std::unique_ptr<Preferences> prefs;
 
-    std::vector<std::unique_ptr<GameObject>> roots;
+    GameObject::ObjectList roots;
     size_t objectCount = 0;
     // Names are short and looked up constantly; FNV-1a hashes them in a few steps.
     struct NameHash {

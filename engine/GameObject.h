@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Object.h"
+#include "engine/SmallPool.h"
 #include "engine/Transform.h"
 
 namespace engine {
@@ -19,6 +20,9 @@ class Engine;
 // effect at the end of the frame, never while a list is being walked.
 class GameObject : public Object {
 public:
+    using ObjectList = std::vector<std::unique_ptr<GameObject>, PoolAllocator<std::unique_ptr<GameObject>>>;
+    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
     static void* operator new(std::size_t size);
@@ -40,7 +44,7 @@ public:
     float alpha = 1;
 
     GameObject* Parent() const { return parent; }
-    const std::vector<std::unique_ptr<GameObject>>& Children() const { return children; }
+    const ObjectList& Children() const { return children; }
     // Moves this object under a new parent (null: to the root of its scene).
     // With keepWorldPosition the object stays where it is on screen.
     void SetParent(GameObject* newParent, bool keepWorldPosition = false);
@@ -61,7 +65,7 @@ public:
     T* GetComponentInParent() const;
     template <class T>
     std::vector<T*> GetComponents() const;
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+    const ComponentList& Components() const { return components; }
 
     Engine& GetEngine() const { return engine; }
     bool IsDestroyRequested() const { return destroyRequested; }
@@ -91,8 +95,8 @@ private:
     // nodes never move), so leaving them costs no hashing.
     std::vector<GameObject*>* nameList = nullptr;
     std::vector<GameObject*>* tagList = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children;
-    std::vector<std::unique_ptr<Component>> components;
+    ObjectList children;
+    ComponentList components;
 };
 
 }  // namespace engine
