@@ -49,18 +49,16 @@ void AddNumber(GameObject* o, std::string text, float size) {
 }
 
 // Squares "0" (the start area) to "101" (the finish block), each found by
-// its number. The board's picture draws squares 1 to 100 with their gloss,
-// so their objects carry only their numbers.
+// its number. The board's picture draws squares 1 to 100, gloss and number,
+// so their objects are only the places the tokens head for.
 void BuildBoard(engine::Engine& e) {
     GameObject* board = e.CreateObject("Board");
     WorldSprite(e, "BoardFrame", board, {0, 0, 1}, "board/frame-glossed", {10.4f, 10.4f}, -1);
     engine::Vec2 outside{1.8f, 1.0f};
     AddNumber(WorldSprite(e, "0", board, BoardLayout::SquareCentre(0), "board/start", outside), "Start", 0.3f);
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
-        std::string number = std::to_string(n);
-        GameObject* sq = e.CreateObject(number, board);
+        GameObject* sq = e.CreateObject(std::to_string(n), board);
         sq->transform.localPosition = BoardLayout::SquareCentre(n);
-        AddNumber(sq, std::move(number), 0.28f);
     }
     AddNumber(WorldSprite(e, "101", board, BoardLayout::SquareCentre(101), "board/finish", outside), "Finish",
               0.3f);

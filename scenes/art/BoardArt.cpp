@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "engine/render/TextLayout.h"
 
 #include "scenes/art/ArtAreas.h"
 #include "scenes/art/ArtKit.h"
@@ -20,6 +24,22 @@ Color RowColour(int row) {
 // The tints of the match board's squares, light and dark like a chequer.
 const Color SquareLight(0.98f, 0.93f, 0.8f);
 const Color SquareDark(0.86f, 0.74f, 0.55f);
+
+// A square number as a label on the board draws it: bold, centred on the
+// square, 0.28 of a square high, in a dark brown.
+constexpr float NumberSize = 0.28f;
+const Color NumberInk(0.35f, 0.25f, 0.15f);
+
+void PaintSquareNumber(VectorCanvas& c, int n, float cx, float cy, float unit) {
+    float fontPx = std::round(NumberSize * unit * 2) / 2;
+    if (fontPx < 1) return;
+    const std::string text = std::to_string(n);
+    engine::render::TextLayout layout = engine::render::TextLayout::Make(c, text, engine::render::Font{fontPx, true}, 0);
+    auto byte = [](float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 255) / 255; };
+    Color ink(byte(NumberInk.r), byte(NumberInk.g), byte(NumberInk.b), 1);
+    layout.Draw(c, cx - layout.width / 2, cy - layout.height / 2, layout.width, layout.height,
+                engine::render::TextLayout::Align::Center, Paint::Solid(ink));
+}
 
 // The gloss and edge of one square in the rectangle (x, y, w, h): a white
 // gloss as the tint colours it.
@@ -67,9 +87,12 @@ void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings, bool g
 
         float cx = x + unit / 2, cy = y + unitY / 2;
         // The match board's squares, each lit as the lone square picture
-        // tinted light and dark in turn lights it, over its markings.
+        // tinted light and dark in turn lights it, over its markings, and
+        // numbered on top.
         auto finish = [&] {
-            if (glossed) PaintSquareGloss(c, x, y, unit, unitY, (row + col) % 2 == 0 ? SquareLight : SquareDark);
+            if (!glossed) return;
+            PaintSquareGloss(c, x, y, unit, unitY, (row + col) % 2 == 0 ? SquareLight : SquareDark);
+            PaintSquareNumber(c, n, cx, cy, unitY);
         };
         if (!markings) {
             finish();
