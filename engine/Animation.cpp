@@ -30,6 +30,7 @@ void Animation::AddClip(AnimationClip clip) {
     for (auto& c : clips) {
         if (c.name == clip.name) {
             c = std::move(clip);
+            if (current == static_cast<int>(&c - clips.data())) currentLength = c.Length();
             return;
         }
     }
@@ -48,6 +49,7 @@ bool Animation::Play(std::string_view name) {
         history.push_back({clips[i].name, GetTime().time});
         if (history.size() > 256) history.erase(history.begin(), history.begin() + 128);
         current = static_cast<int>(i);
+        currentLength = clips[i].Length();
         clipTime = 0;
         SetWantsUpdate(true);
         basePosition = transform->localPosition;
@@ -96,7 +98,7 @@ void Animation::Update(float deltaTime) {
     }
     clipTime += deltaTime;
     const AnimationClip& clip = clips[current];
-    float len = clip.Length();
+    const float len = currentLength;
     if (clip.loop && len > 0) {
         while (clipTime > len) clipTime -= len;
         Apply(clipTime);

@@ -43,6 +43,7 @@ private:
 
     std::vector<AnimationClip> clips;
     int current = -1;
+    float currentLength = 0;  // the running clip's length, found when it starts
     float clipTime = 0;
     Vec3 basePosition, baseScale;
     float baseRotation = 0, baseAlpha = 1;

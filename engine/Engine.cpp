@@ -168,7 +168,7 @@ void Engine::IndexTag(GameObject& o, const std::string& oldTag) {
 }
 
 GameObject* Engine::Find(std::string_view name) const {
-    auto it = nameIndex.find(std::string(name));
+    auto it = nameIndex.find(name);
     if (it == nameIndex.end()) return nullptr;
     for (GameObject* o : it->second)
         if (!o->destroyRequested && o->ActiveInHierarchy()) return o;
@@ -176,7 +176,7 @@ GameObject* Engine::Find(std::string_view name) const {
 }
 
 GameObject* Engine::FindIncludingInactive(std::string_view name) const {
-    auto it = nameIndex.find(std::string(name));
+    auto it = nameIndex.find(name);
     if (it == nameIndex.end()) return nullptr;
     for (GameObject* o : it->second)
         if (!o->destroyRequested) return o;
@@ -185,7 +185,7 @@ GameObject* Engine::FindIncludingInactive(std::string_view name) const {
 
 std::vector<GameObject*> Engine::FindAll(std::string_view name, bool includeInactive) const {
     std::vector<GameObject*> out;
-    auto it = nameIndex.find(std::string(name));
+    auto it = nameIndex.find(name);
     if (it == nameIndex.end()) return out;
     for (GameObject* o : it->second)
         if (!o->destroyRequested && (includeInactive || o->ActiveInHierarchy())) out.push_back(o);
@@ -199,7 +199,7 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    auto it = tagIndex.find(std::string(tag));
+    auto it = tagIndex.find(tag);
     if (it == tagIndex.end()) return out;
     for (GameObject* o : it->second)
         if (!o->destroyRequested && o->ActiveInHierarchy()) out.push_back(o);

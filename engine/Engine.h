@@ -185,14 +185,16 @@ private:
     GameObject::ObjectList roots;
     size_t objectCount = 0;
     // Names are short and looked up constantly; FNV-1a hashes them in a few steps.
+    // Transparent, so a find by string_view makes no string.
     struct NameHash {
-        size_t operator()(const std::string& s) const noexcept {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept {
             uint64_t h = 1469598103934665603ull;
             for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
             return static_cast<size_t>(h);
         }
     };
-    using NameIndex = std::unordered_map<std::string, std::vector<GameObject*>, NameHash>;
+    using NameIndex = std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>>;
     NameIndex nameIndex;
     static constexpr size_t KeptNameEntries = 4096;
     NameIndex tagIndex;
