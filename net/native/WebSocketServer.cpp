@@ -286,6 +286,14 @@ public:
     static thread_local std::vector<std::shared_ptr<WsSession>> toFlush;
     static thread_local bool flushPosted;
     static thread_local Worker* currentWorker;
+    static thread_local std::uint64_t roundWrites;
+    static thread_local std::uint64_t roundBytes;
+    void PublishWrites() {
+        if (roundWrites == 0) return;
+        rooms.Metrics().writesOut.fetch_add(roundWrites, std::memory_order_relaxed);
+        rooms.Metrics().bytesOut.fetch_add(roundBytes, std::memory_order_relaxed);
+        roundWrites = roundBytes = 0;
+    }
     static thread_local std::uint64_t threadBit;
     static std::uint64_t ThreadBit() { return threadBit; }
     static void FlushLater();
@@ -315,6 +323,8 @@ thread_local bool WebSocketServer::Impl::flushPosted = false;
 thread_local std::vector<WebSocketServer::Impl::Received> WebSocketServer::Impl::received;
 thread_local bool WebSocketServer::Impl::handOverPosted = false;
 thread_local WebSocketServer::Impl::Worker* WebSocketServer::Impl::currentWorker = nullptr;
+thread_local std::uint64_t WebSocketServer::Impl::roundWrites = 0;
+thread_local std::uint64_t WebSocketServer::Impl::roundBytes = 0;
 // Threads beyond 63 share bits: they then write for each other, which is only slower.
 thread_local std::uint64_t WebSocketServer::Impl::threadBit = std::uint64_t(1) << 63;
 
@@ -490,9 +500,10 @@ private:
                 DropAllLocked();
                 return RunOnOwner([](WsSession& s) { s.CloseSocket(); });
             }
-            ServerMetrics& metrics = server.rooms.Metrics();
-            metrics.writesOut.fetch_add(1, std::memory_order_relaxed);
-            metrics.bytesOut.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+            // Counted per thread and published with each sweep: shared counters
+            // bumped by every write of every thread would bounce between cores.
+            ++Impl::roundWrites;
+            Impl::roundBytes += static_cast<std::uint64_t>(n);
             auto left = static_cast<std::size_t>(n);
             while (left > 0) {
                 Outgoing& front = queue.front();
@@ -777,6 +788,7 @@ void WebSocketServer::Impl::RunWorker(Worker& w) {
     Sweep(w);
     w.ioc.run();
     w.sweep.cancel();
+    PublishWrites();
     // Nothing is written after the loop ends; what this thread still holds
     // goes before the server does.
     toFlush.clear();
@@ -795,6 +807,7 @@ void WebSocketServer::Impl::Sweep(Worker& w) {
     open.reserve(w.sessions.size());
     for (WsSession* s : w.sessions) open.push_back(s->shared_from_this());
     for (auto& s : open) s->Sweep(now);
+    PublishWrites();
     w.sweep.expires_after(SweepPeriod);
     w.sweep.async_wait([this, &w](beast::error_code ec) {
         if (!ec) Sweep(w);
