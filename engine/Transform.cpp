@@ -48,6 +48,17 @@ Affine Affine::Make(Vec2 t, float degrees, Vec2 s) {
     return m;
 }
 
+Vec2 Transform::LocalTranslation() const {
+    Vec2 offset;
+    if (GameObject* parent = owner.Parent()) {
+        Vec2 ps = parent->transform.size;
+        offset = {(anchor.x - 0.5f) * ps.x, (anchor.y - 0.5f) * ps.y};
+        Vec2 pp = parent->transform.pivot;
+        offset = offset + Vec2{(0.5f - pp.x) * ps.x, (0.5f - pp.y) * ps.y};
+    }
+    return {localPosition.x + offset.x, localPosition.y + offset.y};
+}
+
 Affine Transform::LocalMatrix() const {
     Vec2 offset;
     if (GameObject* parent = owner.Parent()) {
@@ -68,6 +79,25 @@ Affine Transform::WorldMatrix() const {
 }
 
 Vec3 Transform::Position() const {
+    // Under parents that are neither turned nor scaled (most of a scene) the
+    // position is the sum of the translations, added in the order the matrix
+    // product adds them.
+    bool plain = true;
+    for (GameObject* p = owner.Parent(); p && plain; p = p->Parent()) {
+        const Transform& t = p->transform;
+        plain = t.localRotation == 0 && t.localScale.x == 1 && t.localScale.y == 1;
+    }
+    if (plain) {
+        Vec2 at = LocalTranslation();
+        float z = localPosition.z;
+        for (GameObject* p = owner.Parent(); p; p = p->Parent()) {
+            Vec2 t = p->transform.LocalTranslation();
+            at.x = at.x + t.x;
+            at.y = at.y + t.y;
+            z += p->transform.localPosition.z;
+        }
+        return {at.x, at.y, z};
+    }
     Affine m = WorldMatrix();
     float z = localPosition.z;
     for (GameObject* p = owner.Parent(); p; p = p->Parent()) z += p->transform.localPosition.z;

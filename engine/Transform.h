@@ -35,6 +35,8 @@ public:
     void SetAnchoredPosition(Vec2 p) { localPosition.x = p.x; localPosition.y = p.y; }
 
     Affine LocalMatrix() const;
+    // Where this placement's origin sits in the parent's space.
+    Vec2 LocalTranslation() const;
     Affine WorldMatrix() const;
     Vec3 Position() const;
     void SetPosition(Vec3 world);
