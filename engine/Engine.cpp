@@ -409,7 +409,8 @@ void Engine::RunUpdates() {
             const int b = std::countr_zero(bits);
             const size_t i = base + static_cast<size_t>(b);
             if (i >= count) break;
-            visited = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
+            // Two shifts: bit 63 leaves nothing, with no branch.
+            visited = ~((~uint64_t{0} << b) << 1);
             updateList[i]->Update(dt);
         }
     }

@@ -2,15 +2,25 @@
 
 namespace engine {
 
-void Input::PushKeyDown(Key key) { queuedDown.push_back(key); }
-void Input::PushKeyUp(Key key) { queuedUp.push_back(key); }
-void Input::PushTap(Vec2 p) { queuedTaps.push_back({p}); }
-void Input::PushText(std::string utf8) { queuedTexts.push_back(std::move(utf8)); }
+void Input::PushKeyDown(Key key) {
+    queuedDown.push_back(key);
+    queued = true;
+}
+void Input::PushKeyUp(Key key) {
+    queuedUp.push_back(key);
+    queued = true;
+}
+void Input::PushTap(Vec2 p) {
+    queuedTaps.push_back({p});
+    queued = true;
+}
+void Input::PushText(std::string utf8) {
+    queuedTexts.push_back(std::move(utf8));
+    queued = true;
+}
 
-void Input::BeginFrame() {
-    // Most frames bring nothing and follow a frame that brought nothing.
-    if (!frameHasEvents && queuedDown.empty() && queuedUp.empty() && queuedTaps.empty() && queuedTexts.empty())
-        return;
+void Input::TakeQueued() {
+    queued = false;
     for (auto& d : down) d = false;
     frameKeys.clear();
     for (Key k : queuedDown) {

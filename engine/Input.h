@@ -24,7 +24,10 @@ public:
     void PushText(std::string utf8);
 
     // --- frame side ------------------------------------------------------
-    void BeginFrame();
+    // Most frames bring nothing and follow a frame that brought nothing.
+    void BeginFrame() {
+        if (frameHasEvents || queued) TakeQueued();
+    }
     // Anything at all arrived for this frame (keys, taps, text).
     bool HasFrameEvents() const { return frameHasEvents; }
     // The key went down during this frame.
@@ -41,6 +44,8 @@ private:
     std::vector<Tap> queuedTaps, frameTaps;
     std::vector<std::string> queuedTexts, frameTexts;
     bool frameHasEvents = false;
+    bool queued = false;  // something was pushed since the frame began
+    void TakeQueued();
 };
 
 }  // namespace engine
