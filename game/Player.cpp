@@ -72,7 +72,8 @@ void Player::MoveToNextBlock() {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     TwistModeCheck();
-    if (!gm->BoardSquare(currentPosition + 1)) {
+    engine::GameObject* ahead = gm->BoardSquare(currentPosition + 1);
+    if (!ahead) {
         // The board lacks a square: the move ends where the token stands, and
         // nothing is left to walk, so the die is not held for it.
         Log::Error("MoveToNextBlock: no square ", currentPosition + 1, " on the board");
@@ -83,7 +84,8 @@ void Player::MoveToNextBlock() {
     currentPosition += movementFactor;
     gm->UpdatePlayerPosition(Slot(), currentPosition);
     --steps;
-    Target(gm->BoardSquare(currentPosition));
+    // Walking on, the square checked is the square stepped onto.
+    Target(movementFactor == 1 ? ahead : gm->BoardSquare(currentPosition));
     isMoving = true;
     if (steps != 0) {
         StartSequence(KeepMovingAfterDelay());
