@@ -617,7 +617,10 @@ private:
                 break;
             case WsFrameReader::Kind::Ping: {
                 std::lock_guard<std::mutex> lock(outMutex);
-                if (!closing) PushControlLocked(OpPong, std::string(item.payload));
+                // A client that pings without reading gets no pongs beyond
+                // the outbound bound: they would pile up without limit.
+                if (!closing && queuedBytes < server.settings.limits.maxOutboundBytes)
+                    PushControlLocked(OpPong, std::string(item.payload));
                 break;
             }
             case WsFrameReader::Kind::Pong: break;
