@@ -493,9 +493,7 @@ void RoomServer::HandleRpc(Connection& c, ClientMessage& m) {
     ServerRoom& room = *c.room;
     if (!Protocol::IsSceneView(m.view) && !room.objects.count(static_cast<int>(m.view)))
         return SendError(c, Protocol::Errors::UnknownView, "no view " + std::to_string(m.view) + " in this room", Protocol::Op::Rpc);
-    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Rpc, [&](JsonWriter& w) {
-        w.Field("from", c.member).Field("view", m.view).Field("method", m.name).Key("args").Values(m.values);
-    })), c.id);
+    Broadcast(room, JsonWriter::RelayedCall(c.member, m.view, m.name, m.values), c.id);
 }
 
 void RoomServer::HandleInstantiate(Connection& c, ClientMessage& m) {
@@ -547,9 +545,7 @@ void RoomServer::HandleState(Connection& c, ClientMessage& m) {
         if (it->second.owner != c.member)
             return Refuse(c, Protocol::Errors::NotOwner, "only the owner writes the state of object " + std::to_string(m.view), Protocol::Op::State);
     }
-    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::State, [&](JsonWriter& w) {
-        w.Field("from", c.member).Field("view", m.view).Key("values").Values(m.values);
-    })), c.id);
+    Broadcast(room, JsonWriter::RelayedState(c.member, m.view, m.values), c.id);
 }
 
 void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
@@ -597,9 +593,7 @@ void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
 }
 
 void RoomServer::HandleEvent(Connection& c, ClientMessage& m) {
-    Broadcast(*c.room, std::make_shared<const std::string>(Message(Protocol::Op::Event, [&](JsonWriter& w) {
-        w.Field("from", c.member).Field("name", m.name).Key("args").Values(m.values);
-    })), c.id);
+    Broadcast(*c.room, JsonWriter::RelayedEvent(c.member, m.name, m.values), c.id);
 }
 
 void RoomServer::Send(Connection& c, Frame frame) {
