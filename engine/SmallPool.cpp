@@ -9,19 +9,25 @@ constexpr std::size_t Step = 32;
 constexpr std::size_t Classes = 32;  // blocks up to 1 KB
 constexpr std::size_t KeptPerClass = 512;
 
-thread_local bool poolGone = false;
-
 // Free blocks are chained through their own first bytes.
 struct FreeBlock {
     FreeBlock* next;
 };
 
-struct Pool {
-    FreeBlock* free[Classes] = {};
-    std::size_t kept[Classes] = {};
-    ~Pool() {
-        poolGone = true;
-        for (FreeBlock* head : free)
+// Plain data, so a thread reaches its lists without a guard on every call.
+struct Lists {
+    FreeBlock* free[Classes];
+    std::size_t kept[Classes];
+    bool reaperSet;
+    bool gone;  // the thread is ending: blocks go straight to the heap
+};
+thread_local Lists lists{};
+
+// Hands the kept blocks back to the heap when the thread ends.
+struct Reaper {
+    ~Reaper() {
+        lists.gone = true;
+        for (FreeBlock*& head : lists.free)
             while (head) {
                 FreeBlock* next = head->next;
                 ::operator delete(head);
@@ -30,10 +36,10 @@ struct Pool {
     }
 };
 
-Pool* ThisThreadsPool() {
-    if (poolGone) return nullptr;
-    thread_local Pool pool;
-    return &pool;
+void SetReaper() {
+    lists.reaperSet = true;
+    thread_local Reaper reaper;
+    (void)reaper;
 }
 
 std::size_t ClassOf(std::size_t size) { return (size + Step - 1) / Step; }
@@ -43,12 +49,10 @@ std::size_t ClassOf(std::size_t size) { return (size + Step - 1) / Step; }
 void* SmallPool::Allocate(std::size_t size) {
     std::size_t c = ClassOf(size);
     if (c == 0 || c > Classes) return ::operator new(size);
-    if (Pool* pool = ThisThreadsPool()) {
-        if (FreeBlock* head = pool->free[c - 1]) {
-            pool->free[c - 1] = head->next;
-            --pool->kept[c - 1];
-            return head;
-        }
+    if (FreeBlock* head = lists.free[c - 1]) {
+        lists.free[c - 1] = head->next;
+        --lists.kept[c - 1];
+        return head;
     }
     // Whole classes, so that any later request of the class can reuse the block.
     return ::operator new(c * Step);
@@ -57,12 +61,12 @@ void* SmallPool::Allocate(std::size_t size) {
 void SmallPool::Free(void* block, std::size_t size) noexcept {
     if (!block) return;
     std::size_t c = ClassOf(size);
-    Pool* pool = c > 0 && c <= Classes ? ThisThreadsPool() : nullptr;
-    if (pool && pool->kept[c - 1] < KeptPerClass) {
+    if (c > 0 && c <= Classes && !lists.gone && lists.kept[c - 1] < KeptPerClass) {
+        if (!lists.reaperSet) SetReaper();
         auto* b = static_cast<FreeBlock*>(block);
-        b->next = pool->free[c - 1];
-        pool->free[c - 1] = b;
-        ++pool->kept[c - 1];
+        b->next = lists.free[c - 1];
+        lists.free[c - 1] = b;
+        ++lists.kept[c - 1];
         return;
     }
     ::operator delete(block);
