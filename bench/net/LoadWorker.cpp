@@ -357,7 +357,9 @@ void LoadWorker::Impl::OnTick() {
         // The turn pattern: the player whose turn it is rolls, the die
         // stops a second later, and half a second after that the turn
         // passes with its timer reset.
-        std::int64_t sinceStart = now - start;
+        // Rooms play their turns on clocks of their own: a thousand rooms
+        // rolling in the same millisecond is a burst no real set of games makes.
+        std::int64_t sinceStart = now - start - (static_cast<std::int64_t>(c->room) * 104729) % TurnMicros;
         if (sinceStart < 0) continue;
         std::int64_t turn = sinceStart / TurnMicros;
         if (turn % config.clientsPerRoom != c->slot) continue;
