@@ -53,6 +53,7 @@ Vec2 Transform::LocalTranslation() const {
     if (GameObject* parent = owner.Parent()) {
         Vec2 ps = parent->transform.size;
         offset = {(anchor.x - 0.5f) * ps.x, (anchor.y - 0.5f) * ps.y};
+        // A parent whose pivot is off-centre moves its rectangle's centre.
         Vec2 pp = parent->transform.pivot;
         offset = offset + Vec2{(0.5f - pp.x) * ps.x, (0.5f - pp.y) * ps.y};
     }
@@ -60,16 +61,7 @@ Vec2 Transform::LocalTranslation() const {
 }
 
 Affine Transform::LocalMatrix() const {
-    Vec2 offset;
-    if (GameObject* parent = owner.Parent()) {
-        Vec2 ps = parent->transform.size;
-        offset = {(anchor.x - 0.5f) * ps.x, (anchor.y - 0.5f) * ps.y};
-        // A parent whose pivot is off-centre moves its rectangle's centre.
-        Vec2 pp = parent->transform.pivot;
-        offset = offset + Vec2{(0.5f - pp.x) * ps.x, (0.5f - pp.y) * ps.y};
-    }
-    return Affine::Make({localPosition.x + offset.x, localPosition.y + offset.y}, localRotation,
-                        {localScale.x, localScale.y});
+    return Affine::Make(LocalTranslation(), localRotation, {localScale.x, localScale.y});
 }
 
 Affine Transform::WorldMatrix() const {
