@@ -81,27 +81,42 @@ double Percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
-void BM_MatchFrame(benchmark::State& state) {
-    OffscreenGame game(1080, 1920, Prefs(), 7);
+// The match started, the die slid in and the offer gone; false (and the
+// benchmark skipped) if the scene cannot be played.
+bool StartMatch(benchmark::State& state, OffscreenGame& game) {
     std::string error;
     if (!game.Ok() || !game.Start("SampleScene", error)) {
         state.SkipWithError(("cannot start the match: " + error + game.Error()).c_str());
-        return;
+        return false;
     }
-    game.RunFrames(8);  // the die has slid in, the offer has come and gone
+    game.RunFrames(8);
     if (engine::GameObject* ad = game.GetEngine().Find("AdPanel")) ad->SetActive(false);
-    MatchInPlay play(game);
-    if (!play.Ready()) {
-        state.SkipWithError("the match scene lacks tokens, the die or the pop-up");
-        return;
-    }
-    int frame = 0;
-    // Warm the image cache: every picture of the scene drawn once.
-    for (int i = 0; i < 120; ++i) {
+    return true;
+}
+
+// Frames played and drawn before measuring, so every picture of the scene
+// is in the image cache.
+void WarmUp(OffscreenGame& game, MatchInPlay& play, int& frame, int frames) {
+    for (int i = 0; i < frames; ++i) {
         play.Step(frame++);
         game.RunFrames(OffscreenGame::FrameSeconds);
         game.Render();
     }
+}
+
+bool Playable(benchmark::State& state, const MatchInPlay& play) {
+    if (play.Ready()) return true;
+    state.SkipWithError("the match scene lacks tokens, the die or the pop-up");
+    return false;
+}
+
+void BM_MatchFrame(benchmark::State& state) {
+    OffscreenGame game(1080, 1920, Prefs(), 7);
+    if (!StartMatch(state, game)) return;
+    MatchInPlay play(game);
+    if (!Playable(state, play)) return;
+    int frame = 0;
+    WarmUp(game, play, frame, 120);
     std::vector<double> ms;
     int64_t damaged = 0;
     for (auto _ : state) {
@@ -127,20 +142,11 @@ BENCHMARK(BM_MatchFrame)->UseManualTime()->Iterations(1200)->Unit(benchmark::kMi
 // damage tracking saves.
 void BM_MatchFrameFullRedraw(benchmark::State& state) {
     OffscreenGame game(1080, 1920, Prefs(), 7);
-    std::string error;
-    if (!game.Ok() || !game.Start("SampleScene", error)) {
-        state.SkipWithError("cannot start the match");
-        return;
-    }
-    game.RunFrames(8);
-    if (engine::GameObject* ad = game.GetEngine().Find("AdPanel")) ad->SetActive(false);
+    if (!StartMatch(state, game)) return;
     MatchInPlay play(game);
+    if (!Playable(state, play)) return;
     int frame = 0;
-    for (int i = 0; i < 60; ++i) {
-        play.Step(frame++);
-        game.RunFrames(OffscreenGame::FrameSeconds);
-        game.Render();
-    }
+    WarmUp(game, play, frame, 60);
     std::vector<double> ms;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
