@@ -411,10 +411,10 @@ public:
     }
 
 private:
-    static constexpr unsigned char OpText = 0x1;
-    static constexpr unsigned char OpClose = 0x8;
-    static constexpr unsigned char OpPing = 0x9;
-    static constexpr unsigned char OpPong = 0xA;
+    static constexpr unsigned char OpText = WsFrameReader::OpText;
+    static constexpr unsigned char OpClose = WsFrameReader::OpClose;
+    static constexpr unsigned char OpPing = WsFrameReader::OpPing;
+    static constexpr unsigned char OpPong = WsFrameReader::OpPong;
     static constexpr std::int64_t CloseWaitMs = 2000;
     static constexpr std::size_t ReadChunk = 2048;
     static constexpr std::size_t MaxIov = 64;

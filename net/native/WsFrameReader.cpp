@@ -6,13 +6,6 @@
 namespace net {
 namespace {
 
-constexpr unsigned char OpContinuation = 0x0;
-constexpr unsigned char OpText = 0x1;
-constexpr unsigned char OpBinary = 0x2;
-constexpr unsigned char OpClose = 0x8;
-constexpr unsigned char OpPing = 0x9;
-constexpr unsigned char OpPong = 0xA;
-
 WsFrameReader::Item Fail(std::uint16_t code, std::size_t size = 0) {
     WsFrameReader::Item item;
     item.kind = WsFrameReader::Kind::Error;

@@ -28,6 +28,14 @@ public:
         std::size_t size = 0;  // Error 1009: the size the frame announced
     };
 
+    // Frame opcodes (RFC 6455 5.2).
+    static constexpr unsigned char OpContinuation = 0x0;
+    static constexpr unsigned char OpText = 0x1;
+    static constexpr unsigned char OpBinary = 0x2;
+    static constexpr unsigned char OpClose = 0x8;
+    static constexpr unsigned char OpPing = 0x9;
+    static constexpr unsigned char OpPong = 0xA;
+
     // Close codes the reader answers with.
     static constexpr std::uint16_t ProtocolError = 1002;
     static constexpr std::uint16_t BadData = 1007;
