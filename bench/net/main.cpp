@@ -169,7 +169,9 @@ struct Options {
     double seconds = 10;
     double warmup = 2;
     int idleConnections = 10000;
-    int roomsPerWorker = 250;
+    // Each load process must stay far from a full core: a busy one queues
+    // what it reads, and that wait would be counted as the server's latency.
+    int roomsPerWorker = 50;
     std::string serverBin;
     std::string colyseusDir;
     int serverThreads = -1;  // -1: the server's default
@@ -184,6 +186,7 @@ struct RunResult {
     double cpuSeconds = 0, memoryPerRoomKiB = 0, rssMiB = 0;
     std::uint64_t errors = 0;
     double delivered = 0;
+    double busiestWorker = 0;  // share of one core used by the busiest load process
     double DeliveredPerCpuSecond() const { return cpuSeconds > 0 ? delivered / cpuSeconds : 0; }
 };
 
@@ -247,8 +250,12 @@ RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle
     }
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::microseconds(from)));
     double cpuFrom = CpuSeconds(server);
+    std::vector<double> workerFrom;
+    for (auto& w : workers) workerFrom.push_back(CpuSeconds(w.pid));
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::microseconds(to)));
     double cpuTo = CpuSeconds(server);
+    for (std::size_t i = 0; i < workers.size(); ++i)
+        r.busiestWorker = std::max(r.busiestWorker, (CpuSeconds(workers[i].pid) - workerFrom[i]) / o.seconds);
     r.rssMiB = RssMiB(server);
     Histogram latency;
     std::uint64_t sent = 0, delivered = 0;
@@ -349,7 +356,7 @@ int main(int argc, char** argv) {
         else if (a == "--help") {
             std::printf("usage: snakes-net-load [--rooms 10,100,1000] [--seconds 10] [--warmup 2] [--peers snakes,colyseus]\n"
                         "                       [--idle-connections 10000] [--server-bin PATH] [--server-threads N]\n"
-                        "                       [--colyseus-dir DIR]\n");
+                        "                       [--rooms-per-worker 50] [--colyseus-dir DIR]\n");
             return 0;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
@@ -370,15 +377,17 @@ int main(int argc, char** argv) {
     }
 
     std::vector<RunResult> results;
-    std::printf("%-9s %6s %8s %12s %12s %9s %9s %9s %12s %12s %7s\n", "server", "rooms", "clients", "sent/s", "relayed/s",
-                "p50 ms", "p99 ms", "cpu s", "relayed/cpu-s", "KiB/room", "errors");
+    std::printf("%-9s %6s %8s %12s %12s %9s %9s %9s %12s %12s %7s %8s\n", "server", "rooms", "clients", "sent/s", "relayed/s",
+                "p50 ms", "p99 ms", "cpu s", "relayed/cpu-s", "KiB/room", "errors", "load %");
     for (int rooms : o.rooms) {
         for (const auto& peer : o.peers) {
             RunResult r = RunOne(o, peer, rooms, false, self.string());
             results.push_back(r);
-            std::printf("%-9s %6d %8d %12.0f %12.0f %9.3f %9.3f %9.2f %12.0f %12.1f %7llu%s\n", peer.c_str(), rooms, rooms * 4,
-                        r.sentPerSecond, r.deliveredPerSecond, r.p50, r.p99, r.cpuSeconds, r.DeliveredPerCpuSecond(),
-                        r.memoryPerRoomKiB, static_cast<unsigned long long>(r.errors), r.ok ? "" : "  (incomplete)");
+            std::printf("%-9s %6d %8d %12.0f %12.0f %9.3f %9.3f %9.2f %12.0f %12.1f %7llu %8.0f%s%s\n", peer.c_str(), rooms,
+                        rooms * 4, r.sentPerSecond, r.deliveredPerSecond, r.p50, r.p99, r.cpuSeconds, r.DeliveredPerCpuSecond(),
+                        r.memoryPerRoomKiB, static_cast<unsigned long long>(r.errors), 100.0 * r.busiestWorker,
+                        r.ok ? "" : "  (incomplete)",
+                        r.busiestWorker > 0.5 ? "  (a load process was over half a core: latency is partly its own)" : "");
             std::fflush(stdout);
         }
         const RunResult* mine = nullptr;
