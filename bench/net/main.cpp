@@ -191,14 +191,16 @@ struct RunResult {
 };
 
 // Starts the server under test; returns its pid or -1.
-pid_t StartServer(const Options& o, const std::string& peer, int port) {
+pid_t StartServer(const Options& o, const std::string& peer, int port, bool idle) {
     Child c;
     if (peer == "snakes") {
         std::vector<std::string> args = {o.serverBin, "--port", std::to_string(port), "--quiet", "--db", "",
                                          "--max-connections", "19000", "--max-rooms", "10000"};
-        if (o.serverThreads >= 0) {
+        // The connection-count run asks what one core holds: one socket thread.
+        int threads = o.serverThreads >= 0 ? o.serverThreads : idle ? 1 : -1;
+        if (threads >= 0) {
             args.push_back("--threads");
-            args.push_back(std::to_string(o.serverThreads));
+            args.push_back(std::to_string(threads));
         }
         c = Spawn(args, "", false);
     } else {
@@ -217,7 +219,7 @@ RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle
     r.peer = peer;
     r.rooms = rooms;
     int port = FreePort();
-    pid_t server = StartServer(o, peer, port);
+    pid_t server = StartServer(o, peer, port, idle);
     if (server < 0) {
         std::cerr << "cannot start the " << peer << " server\n";
         return r;

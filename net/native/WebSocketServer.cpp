@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <thread>
 #include <unordered_set>
@@ -56,30 +58,34 @@ std::string AddressOf(const tcp::socket& socket) {
 
 int ThreadCount(int setting) {
     if (setting > 0) return setting;
+    // Beyond eight, threads mostly wait for the shared room server.
     unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 4u));
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 
-// The room server's lock. Its holders stay a few microseconds, less than
-// a sleep and a wake-up cost, so a waiting thread spins a little first.
-class SpinThenSleepMutex {
+// The room server's lock. The relay's hot path holds it shared, so the
+// socket threads relay side by side; everything else holds it alone, and a
+// thread waiting to do so goes ahead of new shared holders (joins, closes and
+// the timers are rare next to the relay and must not wait behind it).
+class RoomServerLock {
 public:
-    SpinThenSleepMutex() {
-        pthread_mutexattr_t attributes;
-        pthread_mutexattr_init(&attributes);
-        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-        pthread_mutex_init(&mutex, &attributes);
-        pthread_mutexattr_destroy(&attributes);
+    RoomServerLock() {
+        pthread_rwlockattr_t attributes;
+        pthread_rwlockattr_init(&attributes);
+        pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+        pthread_rwlock_init(&lock_, &attributes);
+        pthread_rwlockattr_destroy(&attributes);
     }
-    ~SpinThenSleepMutex() { pthread_mutex_destroy(&mutex); }
-    SpinThenSleepMutex(const SpinThenSleepMutex&) = delete;
-    SpinThenSleepMutex& operator=(const SpinThenSleepMutex&) = delete;
-    void lock() { pthread_mutex_lock(&mutex); }
-    void unlock() { pthread_mutex_unlock(&mutex); }
-    bool try_lock() { return pthread_mutex_trylock(&mutex) == 0; }
+    ~RoomServerLock() { pthread_rwlock_destroy(&lock_); }
+    RoomServerLock(const RoomServerLock&) = delete;
+    RoomServerLock& operator=(const RoomServerLock&) = delete;
+    void lock() { pthread_rwlock_wrlock(&lock_); }
+    void unlock() { pthread_rwlock_unlock(&lock_); }
+    void lock_shared() { pthread_rwlock_rdlock(&lock_); }
+    void unlock_shared() { pthread_rwlock_unlock(&lock_); }
 
 private:
-    pthread_mutex_t mutex;
+    pthread_rwlock_t lock_;
 };
 
 }  // namespace
@@ -248,7 +254,14 @@ public:
         tick.expires_after(TickPeriod);
         tick.async_wait([this](beast::error_code ec) {
             if (ec || stopping) return;
+            bool due;
             {
+                // The look costs a few milliseconds with thousands of links:
+                // under the shared lock it holds up nobody's relay.
+                std::shared_lock<RoomServerLock> lock(core);
+                due = rooms.HasTimersDue();
+            }
+            if (due) {
                 CoreLock lock(*this);
                 rooms.Tick();
             }
@@ -267,7 +280,7 @@ public:
         ~CoreLock();
 
     private:
-        std::unique_lock<SpinThenSleepMutex> lock;
+        std::unique_lock<RoomServerLock> lock;
     };
 
     // Messages this thread decoded, handed to the room server together under
@@ -279,6 +292,7 @@ public:
     };
     static thread_local std::vector<Received> received;
     static thread_local bool handOverPosted;
+    static thread_local RoomServer::RelayCounts relayCounts;  // published with each sweep
     void HandOverLater();
     void HandOverNow();
 
@@ -289,6 +303,7 @@ public:
     static thread_local std::uint64_t roundWrites;
     static thread_local std::uint64_t roundBytes;
     void PublishWrites() {
+        rooms.PublishCounts(relayCounts);
         if (roundWrites == 0) return;
         rooms.Metrics().writesOut.fetch_add(roundWrites, std::memory_order_relaxed);
         rooms.Metrics().bytesOut.fetch_add(roundBytes, std::memory_order_relaxed);
@@ -310,7 +325,7 @@ public:
     std::atomic<bool> stopping{false};
     std::chrono::steady_clock::time_point stopDeadline;
     std::deque<Worker> workers;
-    SpinThenSleepMutex core;
+    RoomServerLock core;
     RoomServer rooms;
     HttpRouter router;
     tcp::acceptor acceptor;
@@ -322,6 +337,7 @@ thread_local std::vector<std::shared_ptr<WebSocketServer::Impl::WsSession>> WebS
 thread_local bool WebSocketServer::Impl::flushPosted = false;
 thread_local std::vector<WebSocketServer::Impl::Received> WebSocketServer::Impl::received;
 thread_local bool WebSocketServer::Impl::handOverPosted = false;
+thread_local net::RoomServer::RelayCounts WebSocketServer::Impl::relayCounts;
 thread_local WebSocketServer::Impl::Worker* WebSocketServer::Impl::currentWorker = nullptr;
 thread_local std::uint64_t WebSocketServer::Impl::roundWrites = 0;
 thread_local std::uint64_t WebSocketServer::Impl::roundBytes = 0;
@@ -775,9 +791,30 @@ void WebSocketServer::Impl::HandOverLater() {
 void WebSocketServer::Impl::HandOverNow() {
     handOverPosted = false;
     if (received.empty()) return;
+    // The relay first, side by side with the other threads; what it leaves
+    // goes in order under the whole lock. Once a message of a connection is
+    // left, so are its later ones: the room server sees a connection's
+    // messages in the order they came.
+    static thread_local std::vector<std::uint64_t> held;
+    std::size_t left = 0;
     {
+        std::shared_lock<RoomServerLock> lock(core);
+        for (Received& r : received) {
+            bool heldBack = std::find(held.begin(), held.end(), r.connection) != held.end();
+            if (!heldBack && rooms.RelayShared(r.connection, r.result, r.frameBytes, relayCounts)) continue;
+            if (!heldBack) held.push_back(r.connection);
+            if (&received[left] != &r) received[left] = std::move(r);
+            ++left;
+        }
+    }
+    held.clear();
+    received.resize(left);
+    if (!received.empty() || !relayCounts.slow.empty()) {
         CoreLock lock(*this);
         for (Received& r : received) rooms.ReceiveDecoded(r.connection, std::move(r.result), r.frameBytes);
+        if (!relayCounts.slow.empty()) rooms.CloseSlow(relayCounts.slow);
+    } else {
+        FlushLater();
     }
     received.clear();
 }

@@ -158,6 +158,65 @@ void RoomServer::ReceiveDecoded(std::uint64_t connectionId, ClientMessageDecoder
     ProcessClosing();
 }
 
+bool RoomServer::RelayShared(std::uint64_t connectionId, const ClientMessageDecoder::Result& result, std::size_t frameBytes,
+                             RelayCounts& counts) {
+    using Op = ClientMessage::Op;
+    // Only what reads the rooms and writes nothing shared but the sender's
+    // own bucket; the checks mirror the handlers', which give the errors.
+    if (shuttingDown || !result.failures.empty() || result.messages.size() != 1) return false;
+    const ClientMessage& m = result.messages.front();
+    if (m.op != Op::State && m.op != Op::Rpc && m.op != Op::Event) return false;
+    auto it = connections.find(connectionId);
+    if (it == connections.end()) return false;
+    Connection& c = it->second;
+    if (!c.greeted || !c.room) return false;
+    if (std::any_of(closing.begin(), closing.end(), [&](const auto& e) { return e.first == connectionId; })) return false;
+    ServerRoom& room = *c.room;
+    if (m.op == Op::State) {
+        if (Protocol::IsSceneView(m.view)) {
+            if (room.master != c.member) return false;
+        } else {
+            auto object = room.objects.find(static_cast<int>(m.view));
+            if (object == room.objects.end() || object->second.owner != c.member) return false;
+        }
+    } else if (m.op == Op::Rpc && !Protocol::IsSceneView(m.view) && !room.objects.count(static_cast<int>(m.view))) {
+        return false;
+    }
+    std::int64_t now = Now();
+    if (!c.bucket.TryTake(1, now)) return false;
+    if (c.floodDrops > 0 && c.bucket.IsFull(now)) c.floodDrops = 0;
+    ++counts.framesIn;
+    counts.bytesIn += frameBytes;
+    ++counts.messagesIn;
+    Frame frame = m.op == Op::State ? JsonWriter::RelayedState(c.member, m.view, m.values)
+                  : m.op == Op::Rpc ? JsonWriter::RelayedCall(c.member, m.view, m.name, m.values)
+                                    : JsonWriter::RelayedEvent(c.member, m.name, m.values);
+    for (auto& [number, member] : room.members) {
+        if (!member.IsActive() || member.connection == c.id) continue;
+        IFramePeer* peer = member.link->peer;
+        peer->SendFrame(frame);
+        ++counts.messagesOut;
+        if (peer->PendingBytes() > limits.maxOutboundBytes) counts.slow.push_back(member.connection);
+    }
+    return true;
+}
+
+void RoomServer::PublishCounts(RelayCounts& counts) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    if (counts.framesIn) metrics.framesIn.fetch_add(counts.framesIn, relaxed);
+    if (counts.bytesIn) metrics.bytesIn.fetch_add(counts.bytesIn, relaxed);
+    if (counts.messagesIn) metrics.messagesIn.fetch_add(counts.messagesIn, relaxed);
+    if (counts.messagesOut) metrics.messagesOut.fetch_add(counts.messagesOut, relaxed);
+    counts.framesIn = counts.bytesIn = counts.messagesIn = counts.messagesOut = 0;
+}
+
+void RoomServer::CloseSlow(std::vector<std::uint64_t>& ids) {
+    for (std::uint64_t id : ids)
+        if (Connection* c = Find(id); c && c->peer->PendingBytes() > limits.maxOutboundBytes) ScheduleClose(*c, Protocol::Causes::TooSlow);
+    ids.clear();
+    ProcessClosing();
+}
+
 void RoomServer::DropForRate(Connection& c, int count, std::int64_t now) {
     c.floodDrops += count;
     metrics.CountError(Protocol::Errors::RateLimited);
@@ -660,6 +719,22 @@ void RoomServer::ProcessClosing() {
         metrics.connectionsCurrent = connections.size();
         peer->CloseConnection(cause);
     }
+}
+
+bool RoomServer::HasTimersDue() const {
+    if (!closing.empty()) return true;
+    std::int64_t now = Now();
+    for (const auto& [id, c] : connections)
+        if (!c.greeted && now - c.openedAt >= limits.helloTimeoutMs) return true;
+    for (const auto& [key, room] : rooms) {
+        if (room->members.empty()) {
+            if (room->emptySince >= 0 && now - room->emptySince >= room->emptyTtlMs) return true;
+            continue;
+        }
+        for (const auto& [number, m] : room->members)
+            if (!m.IsActive() && now - m.inactiveSince >= room->memberTtlMs) return true;
+    }
+    return false;
 }
 
 void RoomServer::Tick() {

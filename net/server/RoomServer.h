@@ -23,7 +23,8 @@ namespace net {
 // The room service's core: connections, rooms, members and the relay. It
 // knows nothing of sockets: a transport feeds it frames through
 // IFrameServer and it writes through IFramePeer. Not thread-safe: every call
-// is made on the service's one thread, where it also reads its clock.
+// is made on the service's one thread, where it also reads its clock; the
+// one exception is RelayShared (below).
 //
 // Safety rules it enforces: the sender of every relayed message is stamped
 // from the connection, never read from the message; only an object's owner
@@ -48,9 +49,32 @@ public:
     const ClientMessageDecoder& Decoder() const { return decoder; }
     void ReceiveDecoded(std::uint64_t connectionId, ClientMessageDecoder::Result result, std::size_t frameBytes);
 
+    // The relay's hot path, for a transport with several threads: a frame
+    // that is one state, call or event of a member in good standing is
+    // relayed at once; anything else (refusals, errors, floods, every other
+    // operation) returns false having changed nothing, and goes to
+    // ReceiveDecoded. Several threads may run it at the same time, for
+    // different connections, while no other call is running. What it
+    // counts goes to `counts`; receivers whose outbound queue went over the
+    // bound are listed there for CloseSlow.
+    struct RelayCounts {
+        std::uint64_t framesIn = 0, bytesIn = 0, messagesIn = 0, messagesOut = 0;
+        std::vector<std::uint64_t> slow;  // connection ids
+    };
+    bool RelayShared(std::uint64_t connectionId, const ClientMessageDecoder::Result& result, std::size_t frameBytes,
+                     RelayCounts& counts);
+    // Adds the counts to the metrics (any thread, no lock needed).
+    void PublishCounts(RelayCounts& counts);
+    // Closes the listed connections that are still over the outbound bound.
+    void CloseSlow(std::vector<std::uint64_t>& ids);
+
     // Runs the timers: handshake timeouts, members whose time-to-live ran
     // out, empty rooms. Call a few times a second.
     void Tick();
+    // Whether Tick() has anything to do; it only reads, so a transport with
+    // several threads asks under its shared lock and takes the whole lock
+    // only when the answer is yes.
+    bool HasTimersDue() const;
     // Says goodbye with the cause to every connection and closes them all.
     void Shutdown(std::string_view cause);
 

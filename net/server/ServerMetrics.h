@@ -8,7 +8,8 @@
 namespace net {
 
 // Counters of the service, read by the metrics page. Written and read
-// under the service's lock, except the two atomic ones.
+// under the service's lock, except the atomic ones, which the relay's
+// shared path and the socket threads add to as well.
 struct ServerMetrics {
     std::uint64_t connectionsOpened = 0;
     std::uint64_t connectionsClosed = 0;
@@ -18,11 +19,10 @@ struct ServerMetrics {
     std::uint64_t roomsClosed = 0;
     std::uint64_t roomsCurrent = 0;
     std::uint64_t membersCurrent = 0;
-    std::uint64_t framesIn = 0;
-    std::uint64_t bytesIn = 0;
-    std::uint64_t messagesIn = 0;
-    std::uint64_t messagesOut = 0;  // one per receiver
-    // Counted by the socket threads themselves, hence atomic.
+    std::atomic<std::uint64_t> framesIn{0};
+    std::atomic<std::uint64_t> bytesIn{0};
+    std::atomic<std::uint64_t> messagesIn{0};
+    std::atomic<std::uint64_t> messagesOut{0};  // one per receiver
     std::atomic<std::uint64_t> writesOut{0};  // socket writes (several messages may share one)
     std::atomic<std::uint64_t> bytesOut{0};
     std::uint64_t httpRequests = 0;

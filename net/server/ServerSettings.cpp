@@ -102,7 +102,7 @@ const std::vector<Option>& Options() {
          LimitSetting(&RoomServer::Limits::maxMemberTtlMs, 0, 86400000)},
         {"max-empty-room-ttl-ms", "MS", "cap on a room's empty-room time-to-live (default 300000)",
          LimitSetting(&RoomServer::Limits::maxEmptyRoomTtlMs, 0, 86400000)},
-        {"threads", "N", "socket threads (default 0: one per core, at most 4); rooms are shared by all",
+        {"threads", "N", "socket threads (default 0: one per core, at most 8); rooms are shared by all",
          IntSetting(&ServerSettings::threads, 0, 64)},
         {"links-per-thread", "N", "links a socket thread takes before the next thread is used (default 500; 1: spread evenly)",
          IntSetting(&ServerSettings::linksPerThread, 1, 1000000)},

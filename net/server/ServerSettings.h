@@ -23,7 +23,7 @@ struct ServerSettings {
     std::int64_t upgradeTimeoutMs = 10000;  // HTTP request or WebSocket upgrade
     std::size_t maxHttpBodyBytes = 64 * 1024;
     bool quiet = false;  // no connection log
-    int threads = 0;  // socket threads; 0: one per core, at most 4
+    int threads = 0;  // socket threads; 0: one per core, at most 8
     // New links go to the first thread with fewer than this many, else to
     // the least busy: a light load stays on one thread, where a wake-up
     // serves more messages.
