@@ -95,6 +95,7 @@ std::uint64_t RoomServer::OpenConnection(IFramePeer& peer, const ConnectionInfo&
     c.info = info;
     c.openedAt = Now();
     c.bucket = TokenBucket(limits.messageRate, limits.messageBurst, c.openedAt);
+    ++ungreeted;
     ++metrics.connectionsOpened;
     metrics.connectionsCurrent = connections.size();
     Log("conn " + std::to_string(id) + " open from " + info.remoteAddress + " over " + info.transportName);
@@ -107,6 +108,7 @@ void RoomServer::ConnectionClosed(std::uint64_t connectionId) {
     DetachFromRoom(*c, true);
     Log("conn " + std::to_string(connectionId) + " closed by the client");
     metrics.CountDisconnect("closedByClient");
+    if (!c->greeted) --ungreeted;
     connections.erase(connectionId);
     ++metrics.connectionsClosed;
     metrics.connectionsCurrent = connections.size();
@@ -271,6 +273,7 @@ void RoomServer::HandleHello(Connection& c, ClientMessage& m) {
         return ScheduleClose(c, Protocol::Causes::VersionMismatch);
     }
     c.greeted = true;
+    --ungreeted;
     c.version = m.version;
     c.nickname = m.nickname;
     c.userId = m.userId;
@@ -714,6 +717,7 @@ void RoomServer::ProcessClosing() {
         Log("conn " + std::to_string(id) + " closed by the service: " + cause);
         metrics.CountDisconnect(cause);
         IFramePeer* peer = c->peer;
+        if (!c->greeted) --ungreeted;
         connections.erase(id);
         ++metrics.connectionsClosed;
         metrics.connectionsCurrent = connections.size();
@@ -724,8 +728,9 @@ void RoomServer::ProcessClosing() {
 bool RoomServer::HasTimersDue() const {
     if (!closing.empty()) return true;
     std::int64_t now = Now();
-    for (const auto& [id, c] : connections)
-        if (!c.greeted && now - c.openedAt >= limits.helloTimeoutMs) return true;
+    if (ungreeted > 0)
+        for (const auto& [id, c] : connections)
+            if (!c.greeted && now - c.openedAt >= limits.helloTimeoutMs) return true;
     for (const auto& [key, room] : rooms) {
         if (room->members.empty()) {
             if (room->emptySince >= 0 && now - room->emptySince >= room->emptyTtlMs) return true;
@@ -739,8 +744,8 @@ bool RoomServer::HasTimersDue() const {
 
 void RoomServer::Tick() {
     std::int64_t now = Now();
-    for (auto& [id, c] : connections)
-        if (!c.greeted && now - c.openedAt >= limits.helloTimeoutMs) {
+    for (auto it = connections.begin(); ungreeted > 0 && it != connections.end(); ++it)
+        if (Connection& c = it->second; !c.greeted && now - c.openedAt >= limits.helloTimeoutMs) {
             Send(c, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
                 w.Field("cause", Protocol::Causes::HandshakeTimeout).Field("message", "no hello in time");
             }));

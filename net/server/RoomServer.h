@@ -135,6 +135,7 @@ private:
     std::uint64_t nextConnectionId = 1;
     std::uint64_t nextRoomSequence = 1;
     std::unordered_map<std::uint64_t, Connection> connections;
+    std::size_t ungreeted = 0;  // connections without a hello yet: the timers skip the rest
     std::map<std::string, std::unique_ptr<ServerRoom>> rooms;
     std::vector<std::pair<std::uint64_t, std::string>> closing;
     std::mt19937_64 random;

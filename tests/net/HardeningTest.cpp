@@ -172,6 +172,25 @@ TEST_P(Hardening, AConnectionThatNeverSaysHelloIsClosed) {
     ExpectRoomIntact();
 }
 
+TEST_P(Hardening, TheHelloTimeoutStillHoldsAfterOtherLinksCameAndWent) {
+    // The service keeps count of the links still owing their hello; links
+    // that greeted and left, left without a word or were turned away at
+    // their hello must not make it forget the one still waiting (raw).
+    {
+        RawLink greeted(bed), silent(bed), wrong(bed);
+        greeted.Hello("02", "passer-by");
+        silent.Send("{garbage");
+        wrong.Send(R"({"op":"hello","protocol":99,"version":"02","userId":"x"})");
+        ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return greeted.Find("welcome") && silent.Find("error") && wrong.Closed(); },
+                              {&raw, &greeted, &silent, &wrong}));
+    }
+    Settle(bed, {&a, &b}, {&raw});
+    bed.Advance(10001);
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return raw.Closed(); }, {&raw}));
+    EXPECT_NE(raw.Find("bye", "handshakeTimeout"), nullptr);
+    ExpectRoomIntact();
+}
+
 TEST_P(Hardening, AnotherProtocolVersionIsToldAndClosed) {
     raw.Send(R"({"op":"hello","protocol":99,"version":"02","userId":"x"})");
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return raw.Closed(); }, {&raw}));

@@ -52,7 +52,8 @@ std::unique_ptr<ITransport> TestBed::MakeTransport(bool batch) {
 
 void TestBed::Pump() {
     if (kind == Kind::Loopback) {
-        loopbackServer->Tick();
+        // As the socket service does: the timers run only when it says some are due.
+        if (loopbackServer->HasTimersDue()) loopbackServer->Tick();
         return;
     }
     // The service ticks on its own thread; give it and the sockets a moment.
