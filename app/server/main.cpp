@@ -1,6 +1,7 @@
 // snakes-server: serves the room protocol over WebSocket and the HTTP
 // endpoints on one port until SIGINT or SIGTERM, then tells every client
 // why it goes and closes their connections.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -13,7 +14,10 @@
 namespace {
 
 net::WebSocketServer* running = nullptr;
-volatile std::sig_atomic_t stopSignal = 0;
+// Set by the signal handler and read by the watcher thread: an atomic, as a
+// plain sig_atomic_t is only safe within one thread.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnSignal(int signal) { stopSignal = signal; }
 
