@@ -164,7 +164,7 @@ bool RoomServer::RelayShared(std::uint64_t connectionId, const ClientMessageDeco
                              RelayCounts& counts) {
     using Op = ClientMessage::Op;
     // Only what reads the rooms and writes nothing shared but the sender's
-    // own bucket; the checks mirror the handlers', which give the errors.
+    // own bucket; whatever the handlers would refuse goes to them for its error.
     if (shuttingDown || !result.failures.empty() || result.messages.size() != 1) return false;
     const ClientMessage& m = result.messages.front();
     if (m.op != Op::State && m.op != Op::Rpc && m.op != Op::Event) return false;
@@ -173,27 +173,15 @@ bool RoomServer::RelayShared(std::uint64_t connectionId, const ClientMessageDeco
     Connection& c = it->second;
     if (!c.greeted || !c.room) return false;
     if (std::any_of(closing.begin(), closing.end(), [&](const auto& e) { return e.first == connectionId; })) return false;
-    ServerRoom& room = *c.room;
-    if (m.op == Op::State) {
-        if (Protocol::IsSceneView(m.view)) {
-            if (room.master != c.member) return false;
-        } else {
-            auto object = room.objects.find(static_cast<int>(m.view));
-            if (object == room.objects.end() || object->second.owner != c.member) return false;
-        }
-    } else if (m.op == Op::Rpc && !Protocol::IsSceneView(m.view) && !room.objects.count(static_cast<int>(m.view))) {
-        return false;
-    }
+    if (CheckRelay(c, m) != RelayRefusal::None) return false;
     std::int64_t now = Now();
     if (!c.bucket.TryTake(1, now)) return false;
     if (c.floodDrops > 0 && c.bucket.IsFull(now)) c.floodDrops = 0;
     ++counts.framesIn;
     counts.bytesIn += frameBytes;
     ++counts.messagesIn;
-    Frame frame = m.op == Op::State ? JsonWriter::RelayedState(c.member, m.view, m.values)
-                  : m.op == Op::Rpc ? JsonWriter::RelayedCall(c.member, m.view, m.name, m.values)
-                                    : JsonWriter::RelayedEvent(c.member, m.name, m.values);
-    for (auto& [number, member] : room.members) {
+    Frame frame = RelayedFrame(c, m);
+    for (auto& [number, member] : c.room->members) {
         if (!member.IsActive() || member.connection == c.id) continue;
         IFramePeer* peer = member.link->peer;
         peer->SendFrame(frame);
@@ -358,7 +346,7 @@ void RoomServer::HandleJoin(Connection& c, ClientMessage& m, bool rejoinOnly) {
     // Tick() last ran.
     if (CloseRoomIfDone(room)) return fail("no room of that name");
     ServerRoom::Member* member = room.FindByUserId(c.userId);
-    if (member && !member->IsActive() && Now() - member->inactiveSince >= room.memberTtlMs) {
+    if (member && room.PlaceRanOut(*member, Now())) {
         if (RemoveMember(room, member->number)) return fail("no room of that name");
         member = nullptr;
     }
@@ -529,8 +517,7 @@ void RoomServer::ChooseMaster(ServerRoom& room) {
 }
 
 bool RoomServer::CloseRoomIfDone(ServerRoom& room) {
-    if (!room.members.empty() || room.emptySince < 0) return false;
-    if (Now() - room.emptySince < room.emptyTtlMs) return false;
+    if (!room.EmptyTimeRanOut(Now())) return false;
     DeleteRoom(room);
     return true;
 }
@@ -551,11 +538,31 @@ void RoomServer::HandleSetRoom(Connection& c, ClientMessage& m) {
     })), c.id);
 }
 
+RoomServer::RelayRefusal RoomServer::CheckRelay(const Connection& c, const ClientMessage& m) const {
+    const ServerRoom& room = *c.room;
+    bool scene = Protocol::IsSceneView(m.view);
+    if (m.op == ClientMessage::Op::State) {
+        if (scene) return room.master == c.member ? RelayRefusal::None : RelayRefusal::NotMaster;
+        auto it = room.objects.find(static_cast<int>(m.view));
+        if (it == room.objects.end()) return RelayRefusal::UnknownView;
+        return it->second.owner == c.member ? RelayRefusal::None : RelayRefusal::NotOwner;
+    }
+    if (m.op == ClientMessage::Op::Rpc && !scene && !room.objects.count(static_cast<int>(m.view))) return RelayRefusal::UnknownView;
+    return RelayRefusal::None;
+}
+
+RoomServer::Frame RoomServer::RelayedFrame(const Connection& c, const ClientMessage& m) {
+    switch (m.op) {
+    case ClientMessage::Op::State: return JsonWriter::RelayedState(c.member, m.view, m.values);
+    case ClientMessage::Op::Rpc: return JsonWriter::RelayedCall(c.member, m.view, m.name, m.values);
+    default: return JsonWriter::RelayedEvent(c.member, m.name, m.values);
+    }
+}
+
 void RoomServer::HandleRpc(Connection& c, ClientMessage& m) {
-    ServerRoom& room = *c.room;
-    if (!Protocol::IsSceneView(m.view) && !room.objects.count(static_cast<int>(m.view)))
+    if (CheckRelay(c, m) == RelayRefusal::UnknownView)
         return SendError(c, Protocol::Errors::UnknownView, "no view " + std::to_string(m.view) + " in this room", Protocol::Op::Rpc);
-    Broadcast(room, JsonWriter::RelayedCall(c.member, m.view, m.name, m.values), c.id);
+    Broadcast(*c.room, RelayedFrame(c, m), c.id);
 }
 
 void RoomServer::HandleInstantiate(Connection& c, ClientMessage& m) {
@@ -595,19 +602,17 @@ void RoomServer::HandleDestroy(Connection& c, ClientMessage& m) {
 }
 
 void RoomServer::HandleState(Connection& c, ClientMessage& m) {
-    ServerRoom& room = *c.room;
-    if (Protocol::IsSceneView(m.view)) {
+    switch (CheckRelay(c, m)) {
+    case RelayRefusal::None: break;
+    case RelayRefusal::NotMaster:
         // The master may have just changed: a late write is dropped, not punished.
-        if (room.master != c.member)
-            return SendError(c, Protocol::Errors::NotOwner, "only the master client writes scene view " + std::to_string(m.view), Protocol::Op::State);
-    } else {
-        auto it = room.objects.find(static_cast<int>(m.view));
-        if (it == room.objects.end())
-            return SendError(c, Protocol::Errors::UnknownView, "no object " + std::to_string(m.view) + " in this room", Protocol::Op::State);
-        if (it->second.owner != c.member)
-            return Refuse(c, Protocol::Errors::NotOwner, "only the owner writes the state of object " + std::to_string(m.view), Protocol::Op::State);
+        return SendError(c, Protocol::Errors::NotOwner, "only the master client writes scene view " + std::to_string(m.view), Protocol::Op::State);
+    case RelayRefusal::UnknownView:
+        return SendError(c, Protocol::Errors::UnknownView, "no object " + std::to_string(m.view) + " in this room", Protocol::Op::State);
+    case RelayRefusal::NotOwner:
+        return Refuse(c, Protocol::Errors::NotOwner, "only the owner writes the state of object " + std::to_string(m.view), Protocol::Op::State);
     }
-    Broadcast(room, JsonWriter::RelayedState(c.member, m.view, m.values), c.id);
+    Broadcast(*c.room, RelayedFrame(c, m), c.id);
 }
 
 void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
@@ -655,7 +660,7 @@ void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
 }
 
 void RoomServer::HandleEvent(Connection& c, ClientMessage& m) {
-    Broadcast(*c.room, JsonWriter::RelayedEvent(c.member, m.name, m.values), c.id);
+    Broadcast(*c.room, RelayedFrame(c, m), c.id);
 }
 
 void RoomServer::Send(Connection& c, Frame frame) {
@@ -730,14 +735,11 @@ bool RoomServer::HasTimersDue() const {
     std::int64_t now = Now();
     if (ungreeted > 0)
         for (const auto& [id, c] : connections)
-            if (!c.greeted && now - c.openedAt >= limits.helloTimeoutMs) return true;
+            if (HelloOverdue(c, now)) return true;
     for (const auto& [key, room] : rooms) {
-        if (room->members.empty()) {
-            if (room->emptySince >= 0 && now - room->emptySince >= room->emptyTtlMs) return true;
-            continue;
-        }
+        if (room->EmptyTimeRanOut(now)) return true;
         for (const auto& [number, m] : room->members)
-            if (!m.IsActive() && now - m.inactiveSince >= room->memberTtlMs) return true;
+            if (room->PlaceRanOut(m, now)) return true;
     }
     return false;
 }
@@ -745,7 +747,7 @@ bool RoomServer::HasTimersDue() const {
 void RoomServer::Tick() {
     std::int64_t now = Now();
     for (auto it = connections.begin(); ungreeted > 0 && it != connections.end(); ++it)
-        if (Connection& c = it->second; !c.greeted && now - c.openedAt >= limits.helloTimeoutMs) {
+        if (Connection& c = it->second; HelloOverdue(c, now)) {
             Send(c, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
                 w.Field("cause", Protocol::Causes::HandshakeTimeout).Field("message", "no hello in time");
             }));
@@ -757,7 +759,7 @@ void RoomServer::Tick() {
     for (ServerRoom* room : all) {
         std::vector<int> expired;
         for (const auto& [number, m] : room->members)
-            if (!m.IsActive() && now - m.inactiveSince >= room->memberTtlMs) expired.push_back(number);
+            if (room->PlaceRanOut(m, now)) expired.push_back(number);
         bool deleted = false;
         for (int number : expired) {
             Log("room '" + room->name + "': #" + std::to_string(number) + " time-to-live ran out");

@@ -105,6 +105,15 @@ private:
     void HandleSetProps(Connection& c, ClientMessage& m);
     void HandleEvent(Connection& c, ClientMessage& m);
 
+    // What the relay of a state or call checks; the handlers turn a refusal
+    // into their error, the shared path hands the message to them.
+    enum class RelayRefusal { None, NotMaster, UnknownView, NotOwner };
+    RelayRefusal CheckRelay(const Connection& c, const ClientMessage& m) const;
+    static Frame RelayedFrame(const Connection& c, const ClientMessage& m);
+    bool HelloOverdue(const Connection& c, std::int64_t nowMs) const {
+        return !c.greeted && nowMs - c.openedAt >= limits.helloTimeoutMs;
+    }
+
     void AddMember(Connection& c, ServerRoom& room);
     void Reactivate(Connection& c, ServerRoom& room, ServerRoom::Member& member);
     void DetachFromRoom(Connection& c, bool keepPlace);

@@ -52,6 +52,14 @@ struct ServerRoom {
             if (m.IsActive()) ++n;
         return n;
     }
+    // The timers: a member's place once it has been away for its
+    // time-to-live, the room once it has stood empty for its own.
+    bool PlaceRanOut(const Member& m, std::int64_t nowMs) const {
+        return !m.IsActive() && nowMs - m.inactiveSince >= memberTtlMs;
+    }
+    bool EmptyTimeRanOut(std::int64_t nowMs) const {
+        return members.empty() && emptySince >= 0 && nowMs - emptySince >= emptyTtlMs;
+    }
     bool HasFreePlace() const { return maxMembers <= 0 || static_cast<int>(members.size()) < maxMembers; }
     Member* FindByUserId(const std::string& userId) {
         for (auto& [number, m] : members)
