@@ -50,8 +50,10 @@ void BoardCharacterController::SnakeBite() {
 
 engine::Sequence BoardCharacterController::BiteThenRest() {
     SetAnimation(0, false);
+    if (highlight) highlight->SetActive(true);
     co_await engine::WaitForSeconds(biteSeconds);
     SetAnimation(1, false);
+    if (highlight) highlight->SetActive(false);
     biteSequence = 0;
 }
 

@@ -22,6 +22,8 @@ public:
     // How long a snake's bite shows before it goes back to rest: as long as the
     // bitten token stays out of sight.
     float biteSeconds = 1.2f;
+    // Shown while a bite plays and hidden again at rest; null for none.
+    engine::GameObject* highlight = nullptr;
 
     void Init();
     // An index outside animationList is ignored with a log line.

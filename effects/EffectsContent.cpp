@@ -118,15 +118,16 @@ engine::GameObject* BuildSnakeCharacter(engine::Engine& engine, const SnakesData
     controller->animationList = {"bite", "rest"};
     controller->biteSeconds = SnakeRig::BiteSeconds;
 
-    // The figure: a glow along the snake's whole length.
-    engine::GameObject* figure = engine.CreateObject("Figure", object);
+    // A glow along the snake's whole length, lit only while it bites.
+    engine::GameObject* glow = engine.CreateObject("Glow", object);
     float length = std::sqrt(headToTail.x * headToTail.x + headToTail.y * headToTail.y);
-    figure->transform.localPosition = {headToTail.x / 2, headToTail.y / 2, 0.1f};
-    figure->transform.localRotation = std::atan2(headToTail.y, headToTail.x) * 180.0f / 3.14159265358979f;
-    auto* glow = figure->AddComponent<engine::SpriteRenderer>();
-    glow->sprite = "snake/figure";
-    glow->size = {length + 0.8f, 1.0f};
-    if (engine.Prefs().GetInt(PrefKeys::SnakesShow, 1) == 1) figure->SetActive(false);
+    glow->transform.localPosition = {headToTail.x / 2, headToTail.y / 2, 0.1f};
+    glow->transform.localRotation = std::atan2(headToTail.y, headToTail.x) * 180.0f / 3.14159265358979f;
+    auto* halo = glow->AddComponent<engine::SpriteRenderer>();
+    halo->sprite = "snake/figure";
+    halo->size = {length + 0.8f, 1.0f};
+    glow->SetActive(false);
+    controller->highlight = glow;
     return object;
 }
 

@@ -19,9 +19,9 @@ engine::GameObject* BuildSoundManager(engine::Engine& engine, const std::vector<
                                       const std::vector<LaddersData>& ladders);
 
 // "s<origin>": the animated snake lying from its head square to its tail
-// square (animations "bite", "rest"), with the drawn figure as the child
-// "Figure" (a highlight of the snake's path). The figure starts hidden when
-// the "SnakesShow" preference is 1, as the bite shows it.
+// square (animations "bite", "rest"). The object is the snake's whole drawing,
+// so switching it off hides the snake; its child "Glow" lights the snake's
+// length while it bites.
 engine::GameObject* BuildSnakeCharacter(engine::Engine& engine, const SnakesData& snake,
                                         engine::GameObject* parent);
 

@@ -53,8 +53,5 @@ engine::GameObject* MatchFeedback::SnakeCharacter(engine::Engine& engine, int or
 }
 
 engine::GameObject* MatchFeedback::SnakeFigure(engine::Engine& engine, int origin) {
-    engine::GameObject* snake = SnakeCharacter(engine, origin);
-    if (!snake) return nullptr;
-    engine::GameObject* figure = snake->FindChild("Figure");
-    return figure ? figure : snake;
+    return SnakeCharacter(engine, origin);
 }

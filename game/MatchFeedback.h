@@ -18,8 +18,8 @@ public:
     static void PlaySnakeSound(engine::Engine& engine, int snakeIndex);
     static void PlayLadderSound(engine::Engine& engine, int ladderIndex);
     static void PlayClapSound(engine::Engine& engine);
-    // The object "s<origin>" (the snake's character) and its drawn figure, the
-    // child "Figure", which is hidden between bites when "SnakesShow" is 1.
+    // The object "s<origin>", the snake's character; it is also its drawn
+    // figure, switched off as a whole between bites when "SnakesShow" is 1.
     static engine::GameObject* SnakeCharacter(engine::Engine& engine, int origin);
     static engine::GameObject* SnakeFigure(engine::Engine& engine, int origin);
     static void SnakeCharacterBite(engine::Engine& engine, int origin);

@@ -100,10 +100,8 @@ void BuildModeTargets(engine::Engine& e, GameManager& gm) {
 void BuildCharacters(engine::Engine& e, GameManager& gm, const Board& board) {
     GameObject* snakes = e.CreateObject("Snakes");
     for (const SnakesData& s : board.snakes) {
-        GameObject* character = effects::BuildSnakeCharacter(e, s, snakes);
-        if (!character) continue;
-        GameObject* figure = character->FindChild("Figure");
-        gm.allSnakes.push_back(figure ? figure : character);
+        // The whole character is the figure: hiding it hides every piece of the snake.
+        if (GameObject* character = effects::BuildSnakeCharacter(e, s, snakes)) gm.allSnakes.push_back(character);
     }
     GameObject* ladders = e.CreateObject("Ladders");
     for (const LaddersData& l : board.ladders) effects::BuildLadderCharacter(e, l, ladders);

@@ -37,19 +37,26 @@ TEST(EffectsContent, ASnakeCharacterIsNamedAfterItsHeadAndLiesOnItsSquares) {
     EXPECT_FALSE(c->Initialized);
 }
 
-TEST(EffectsContent, TheSnakeFigureStartsHiddenOnlyWhenFiguresShowWhileBiting) {
-    struct Case {
-        int snakesShow;
-        bool visible;
-    } cases[] = {{1, false}, {0, true}, {2, true}};
-    for (auto& c : cases) {
+TEST(EffectsContent, TheGlowUnderASnakeIsLitOnlyWhileItBites) {
+    // Whatever "SnakesShow" says, a fresh snake is drawn whole: the match
+    // decides when to hide it, by switching the whole character off.
+    for (int snakesShow : {1, 0}) {
         Engine engine;
-        ASSERT_TRUE(engine.Prefs().SetInt(PrefKeys::SnakesShow, c.snakesShow));
+        ASSERT_TRUE(engine.Prefs().SetInt(PrefKeys::SnakesShow, snakesShow));
         GameObject* snake = effects::BuildSnakeCharacter(engine, SnakesData{16, 6}, nullptr);
-        GameObject* figure = snake->FindChild("Figure");
-        ASSERT_TRUE(figure);
-        EXPECT_EQ(figure->ActiveSelf(), c.visible) << c.snakesShow;
-        EXPECT_EQ(figure->GetComponent<SpriteRenderer>()->sprite, "snake/figure");
+        EXPECT_TRUE(snake->ActiveSelf()) << snakesShow;
+        EXPECT_EQ(snake->FindChild("Figure"), nullptr) << "no separate figure to switch on its own";
+        GameObject* glow = snake->FindChild("Glow");
+        ASSERT_TRUE(glow);
+        EXPECT_EQ(glow->GetComponent<SpriteRenderer>()->sprite, "snake/figure");
+        EXPECT_FALSE(glow->ActiveSelf());
+        engine.RunFor(0.1, 0.02);
+        snake->GetComponent<BoardCharacterController>()->SnakeBite();
+        EXPECT_TRUE(glow->ActiveSelf());
+        engine.RunFor(1.1, 0.02);
+        EXPECT_TRUE(glow->ActiveSelf());
+        engine.RunFor(0.2, 0.02);
+        EXPECT_FALSE(glow->ActiveSelf());
     }
 }
 

@@ -141,7 +141,8 @@ TEST(SnakesLadders, TheBiteAndTheClimbAnimateTheirCharacters) {
     MatchHarness m(o);
     m.Place(0, 14);
     m.RollAndSettle(2);
-    engine::GameObject* snake = m.engine.Find("s16");
+    // Hidden again after its bite: the snake is switched off as a whole.
+    engine::GameObject* snake = m.engine.FindIncludingInactive("s16");
     ASSERT_NE(snake, nullptr);
     auto* snakeSkeleton = snake->GetComponentInChildren<engine::SkeletonAnimation>(true);
     ASSERT_NE(snakeSkeleton, nullptr);
