@@ -18,6 +18,14 @@ namespace engine {
 namespace {
 using detail::currentEngine;
 
+// The engines alive on this thread, oldest first. An engine that goes away
+// hands "current" to one of these, never to an engine destroyed before it.
+thread_local std::vector<Engine*> liveEngines;
+
+bool IsLive(const Engine* e) {
+    return std::find(liveEngines.begin(), liveEngines.end(), e) != liveEngines.end();
+}
+
 // The whole subtree, whatever its flags, parents before children.
 void CollectSubtree(GameObject& o, std::vector<GameObject*>& out) {
     out.push_back(&o);
@@ -61,20 +69,37 @@ Engine::Engine() : scheduler(time) {
     prefs = std::make_unique<Preferences>(std::make_unique<MemoryPreferenceStorage>());
     previousCurrent = currentEngine;
     currentEngine = this;
+    liveEngines.push_back(this);
 }
 
 Engine::~Engine() {
-    CurrentScope scope(this);
-    // Objects go first, while the scheduler and services they use still exist.
-    while (!roots.empty()) {
-        std::unique_ptr<GameObject> last = std::move(roots.back());
-        roots.pop_back();
-        last.reset();
+    Engine* before = currentEngine;
+    {
+        // Destructors of the objects look their scene's singletons up through
+        // Current(): it names this engine while they run.
+        CurrentScope scope(this);
+        // Objects go first, while the scheduler and services they use still exist.
+        while (!roots.empty()) {
+            std::unique_ptr<GameObject> last = std::move(roots.back());
+            roots.pop_back();
+            last.reset();
+        }
+        updateList.clear();
+        runBits.clear();
+        lateUpdateList.clear();
     }
-    updateList.clear();
-    runBits.clear();
-    lateUpdateList.clear();
-    if (currentEngine == this) currentEngine = previousCurrent;
+    liveEngines.erase(std::remove(liveEngines.begin(), liveEngines.end(), this), liveEngines.end());
+    // Current() must never name a destroyed engine: when it named this one (or
+    // one already gone), it falls back to the engine that was current when this
+    // one was made, if that still lives, else to the newest engine left.
+    if (before == this || (before && !IsLive(before))) {
+        if (previousCurrent && IsLive(previousCurrent))
+            currentEngine = previousCurrent;
+        else
+            currentEngine = liveEngines.empty() ? nullptr : liveEngines.back();
+    } else {
+        currentEngine = before;
+    }
 }
 
 void Engine::MakeCurrent() { currentEngine = this; }
