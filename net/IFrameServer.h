@@ -10,6 +10,14 @@ namespace net {
 // One connection as the room service sees it: where the service writes.
 // Outbound frames are shared, immutable buffers, so a message relayed to many
 // members is built once.
+//
+// Threading: the service may call a peer from any of the transport's
+// threads. A transport with several socket threads relays a message on the
+// thread that read it, to members whose links live on other threads, and
+// the relay runs on several threads side by side: SendFrame and
+// PendingBytes may then be called for one peer by two threads at once.
+// CloseConnection is called under the transport's whole lock. A peer keeps
+// its outbound queue safe on its own (a lock of its own around it).
 class IFramePeer {
 public:
     using Frame = std::shared_ptr<const std::string>;
@@ -28,8 +36,9 @@ struct ConnectionInfo {
     std::string transportName;  // "ws", "loopback"
 };
 
-// The room service's side of a frame link. Every call is made on the
-// service's own thread.
+// The room service's side of a frame link. The transport serialises its
+// calls: one at a time (a transport with several threads holds a lock
+// around each call; RoomServer adds a shared path for the relay beside it).
 class IFrameServer {
 public:
     virtual ~IFrameServer() = default;

@@ -28,7 +28,8 @@ public:
     void Stop();
     bool IsRunning() const { return server != nullptr; }
     int Port() const { return server ? server->Port() : 0; }
-    // Posts work to the service's thread (tests and metrics).
+    // Runs work on a socket thread of the service, under the room server's
+    // lock (tests and metrics).
     void Post(std::function<void(RoomServer&)> work);
 
 private:

@@ -11,9 +11,13 @@
 namespace net {
 
 // The room service on a TCP port: WebSocket for the room protocol and plain
-// HTTP (health, metrics, analytics, static files) on the same port. All of
-// it runs on the thread that calls Run(); Stop() and Post() may be called
-// from any thread.
+// HTTP (health, metrics, analytics, static files) on the same port.
+//
+// Threading: Run() serves on the calling thread and on `threads` - 1 more
+// socket threads it starts and joins (net/native/SocketService.h tells how
+// they share the rooms). Listen() and Port() before Run(); Stop() and
+// Post() from any thread, at any time while the object lives. The object
+// may be destroyed once Run() has returned, or if it was never called.
 class WebSocketServer {
 public:
     using Logger = std::function<void(std::string_view)>;
@@ -32,7 +36,8 @@ public:
     void Run();
     // Tells every client the cause, closes the connections and ends Run().
     void Stop(std::string_view cause = "serverShutdown");
-    // Runs work on the service's thread, where the room server may be used.
+    // Runs work on the first socket thread under the room server's whole
+    // lock, where the room server may be used.
     void Post(std::function<void(RoomServer&)> work);
 
 private:

@@ -15,7 +15,8 @@
 namespace net {
 
 // The plain-HTTP side of the service's port: health check, metrics page,
-// analytics batches and static files. Runs on the service's thread.
+// analytics batches and static files. Not thread-safe: the socket layer
+// calls it under the room server's whole lock, from any socket thread.
 class HttpRouter {
 public:
     using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic

@@ -22,9 +22,13 @@ namespace net {
 
 // The room service's core: connections, rooms, members and the relay. It
 // knows nothing of sockets: a transport feeds it frames through
-// IFrameServer and it writes through IFramePeer. Not thread-safe: every call
-// is made on the service's one thread, where it also reads its clock; the
-// one exception is RelayShared (below).
+// IFrameServer and it writes through IFramePeer. Not thread-safe on its
+// own: the transport holds a lock around every call (a transport with
+// several threads calls it from each of them, one at a time), and the clock
+// is read on whichever thread is calling. The one exception is RelayShared
+// (below), which several threads run at once under a shared hold of that
+// lock; it calls IFramePeer::SendFrame and PendingBytes of receivers whose
+// links live on other threads.
 //
 // Safety rules it enforces: the sender of every relayed message is stamped
 // from the connection, never read from the message; only an object's owner

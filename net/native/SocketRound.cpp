@@ -1,0 +1,128 @@
+#include <utility>
+
+#include "net/native/SocketRound.h"
+
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <shared_mutex>
+
+#include "net/native/SocketService.h"
+#include "net/native/WsLink.h"
+
+namespace net::native {
+namespace {
+
+namespace asio = boost::asio;
+
+struct ReceivedMessage {
+    std::uint64_t connection;
+    ClientMessageDecoder::Result result;
+    std::size_t frameBytes;
+};
+
+// The round's state; see SocketRound.h.
+thread_local SocketWorker* currentWorker = nullptr;
+thread_local std::vector<ReceivedMessage> received;
+thread_local bool handOverPosted = false;
+thread_local RoomServer::RelayCounts relayCounts;  // published with each sweep
+thread_local std::vector<std::shared_ptr<WsLink>> toFlush;
+thread_local bool flushPosted = false;
+
+}  // namespace
+
+void SocketRound::Begin(SocketService&, SocketWorker& worker, std::size_t index) {
+    currentWorker = &worker;
+    threadBit = std::uint64_t(1) << (index % 63);
+}
+
+void SocketRound::End(SocketService& service) {
+    Publish(service);
+    // Nothing is written after the loop ends; what this thread still holds
+    // goes before the server does.
+    toFlush.clear();
+    flushPosted = false;
+    received.clear();
+    handOverPosted = false;
+    currentWorker = nullptr;
+    threadBit = std::uint64_t(1) << 63;
+}
+
+void SocketRound::Received(std::uint64_t connection, ClientMessageDecoder::Result result, std::size_t frameBytes) {
+    received.push_back({connection, std::move(result), frameBytes});
+}
+
+void SocketRound::HandOverLater(SocketService& service) {
+    if (handOverPosted || received.empty()) return;
+    if (!currentWorker) return HandOverNow(service);
+    handOverPosted = true;
+    asio::post(currentWorker->ioc, [&service] { HandOverNow(service); });
+}
+
+void SocketRound::HandOverNow(SocketService& service) {
+    handOverPosted = false;
+    if (received.empty()) return;
+    // The relay first, side by side with the other threads; what it leaves
+    // goes in order under the whole lock. Once a message of a connection is
+    // left, so are its later ones: the room server sees a connection's
+    // messages in the order they came.
+    static thread_local std::vector<std::uint64_t> held;
+    std::size_t left = 0;
+    {
+        std::shared_lock<RoomServerLock> lock(service.core);
+        for (ReceivedMessage& r : received) {
+            bool heldBack = std::find(held.begin(), held.end(), r.connection) != held.end();
+            if (!heldBack && service.rooms.RelayShared(r.connection, r.result, r.frameBytes, relayCounts)) continue;
+            if (!heldBack) held.push_back(r.connection);
+            if (&received[left] != &r) received[left] = std::move(r);
+            ++left;
+        }
+    }
+    held.clear();
+    received.resize(left);
+    if (!received.empty() || !relayCounts.slow.empty()) {
+        CoreLock lock(service);
+        for (ReceivedMessage& r : received)
+            service.rooms.ReceiveDecoded(r.connection, std::move(r.result), r.frameBytes);
+        if (!relayCounts.slow.empty()) service.rooms.CloseSlow(relayCounts.slow);
+    } else {
+        FlushLater();
+    }
+    received.clear();
+}
+
+void SocketRound::ListForFlush(std::shared_ptr<WsLink> link) { toFlush.push_back(std::move(link)); }
+
+// Frames queued on this thread are written once everything that was ready
+// when it woke has been handled: a link that got several frames meanwhile
+// takes them in one write.
+void SocketRound::FlushLater() {
+    if (flushPosted || toFlush.empty()) return;
+    if (!currentWorker) return FlushNow();
+    flushPosted = true;
+    asio::post(currentWorker->ioc, [] { FlushNow(); });
+}
+
+void SocketRound::FlushNow() {
+    flushPosted = false;
+    std::vector<std::shared_ptr<WsLink>> links;
+    links.swap(toFlush);
+    for (auto& l : links) l->Flush();
+    // Keep the vector's memory for the next round.
+    links.clear();
+    if (toFlush.empty()) toFlush.swap(links);
+}
+
+void SocketRound::Publish(SocketService& service) {
+    service.rooms.PublishCounts(relayCounts);
+    if (roundWrites == 0) return;
+    service.rooms.Metrics().writesOut.fetch_add(roundWrites, std::memory_order_relaxed);
+    service.rooms.Metrics().bytesOut.fetch_add(roundBytes, std::memory_order_relaxed);
+    roundWrites = roundBytes = 0;
+}
+
+CoreLock::~CoreLock() {
+    lock.unlock();
+    SocketRound::FlushLater();
+}
+
+}  // namespace net::native

@@ -1,0 +1,52 @@
+#include <utility>
+
+#include "net/native/SocketService.h"
+
+#include <algorithm>
+#include <boost/asio/error.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/websocket/error.hpp>
+
+namespace net::native {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+
+int ThreadCount(int setting) {
+    if (setting > 0) return setting;
+    // Eight keep 1000 busy rooms under a millisecond or two; more have not
+    // been seen to help.
+    unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+}  // namespace
+
+SocketService::SocketService(ServerSettings s, RoomServer::Clock clock, Logger logger)
+    : settings(std::move(s)),
+      logger(std::move(logger)),
+      workers(static_cast<std::size_t>(ThreadCount(settings.threads))),
+      rooms(settings.limits, std::move(clock), MakeRoomLogger()),
+      router(settings, rooms.Metrics()) {}
+
+RoomServer::Logger SocketService::MakeRoomLogger() {
+    if (settings.quiet || !logger) return {};
+    return [this](std::string_view line) { logger(line); };
+}
+
+bool IsQuietError(const boost::system::error_code& ec) {
+    return ec == asio::error::operation_aborted || ec == beast::websocket::error::closed || ec == asio::error::eof ||
+           ec == beast::error::timeout || ec == asio::error::connection_reset ||
+           ec == beast::http::error::end_of_stream || ec == asio::error::broken_pipe ||
+           ec == asio::error::not_connected;
+}
+
+std::string AddressOf(const boost::asio::ip::tcp::socket& socket) {
+    boost::system::error_code ec;
+    auto ep = socket.remote_endpoint(ec);
+    return ec ? "unknown" : ep.address().to_string();
+}
+
+}  // namespace net::native

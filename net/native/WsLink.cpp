@@ -1,0 +1,380 @@
+#include <utility>
+
+#include "net/native/WsLink.h"
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "net/Protocol.h"
+#include "net/native/SocketRound.h"
+#include "net/native/SocketService.h"
+
+namespace net::native {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+WsLink::WsLink(SocketService& service, SocketWorker& worker, tcp::socket&& socket)
+    : service(service),
+      worker(worker),
+      upgrade(std::make_unique<websocket::stream<tcp::socket>>(std::move(socket))),
+      socket(worker.ioc),
+      reader(std::max(HardFrameLimit, service.settings.limits.maxFrameBytes)) {
+    ++service.liveWsSessions;
+}
+
+WsLink::~WsLink() {
+    --service.liveWsSessions;
+    --worker.links;
+}
+
+void WsLink::Start(http::request<http::string_body> request, std::string_view early) {
+    remote = AddressOf(upgrade->next_layer());
+    in.assign(early.begin(), early.end());
+    inUsed = in.size();
+    websocket::stream_base::timeout timeout;
+    timeout.handshake_timeout = std::chrono::milliseconds(service.settings.upgradeTimeoutMs);
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
+    upgrade->set_option(timeout);
+    upgrade->set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& res) { res.set(http::field::server, "snakes-server"); }));
+    upgrade->async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+}
+
+void WsLink::SendFrame(Frame frame) {
+    std::lock_guard<std::mutex> lock(outMutex);
+    if (closing || !socketOpen) return;
+    queuedBytes += frame->size();
+    Push(std::move(frame), OpText);
+}
+
+void WsLink::CloseConnection(std::string_view cause) {
+    std::lock_guard<std::mutex> lock(outMutex);
+    if (closing) return;
+    connectionId = 0;
+    std::uint16_t code = 1000;
+    if (cause == Protocol::Causes::TooSlow || cause == Protocol::Causes::Flood) code = 1008;
+    else if (cause == Protocol::Causes::ServerShutdown) code = 1001;
+    // A client too slow to read gets nothing more: its queue is the
+    // problem. Only a frame it has begun to take is finished.
+    if (cause == Protocol::Causes::TooSlow) DropQueuedLocked();
+    QueueCloseLocked(code, cause);
+}
+
+std::size_t WsLink::PendingBytes() const {
+    std::lock_guard<std::mutex> lock(outMutex);
+    return queuedBytes;
+}
+
+void WsLink::Flush() {
+    std::lock_guard<std::mutex> lock(outMutex);
+    listedBy &= ~SocketRound::ThreadBit();
+    WriteLocked();
+}
+
+void WsLink::Sweep(std::int64_t nowMs) {
+    if (!socketOpen) return;
+    std::int64_t idleMs = service.settings.idleTimeoutMs;
+    if (closeStartedMs >= 0 && nowMs - closeStartedMs >= CloseWaitMs) return CloseSocket();
+    if (nowMs - lastHeardMs >= idleMs) return LinkLost(beast::error::timeout);
+    if (!pingSent && nowMs - lastHeardMs >= idleMs / 2) {
+        pingSent = true;
+        std::lock_guard<std::mutex> lock(outMutex);
+        if (!closing) PushControlLocked(OpPing, {});
+    }
+}
+
+std::int64_t WsLink::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void WsLink::Push(Frame frame, unsigned char opcode) {
+    Outgoing out;
+    out.headerBytes = static_cast<unsigned char>(WsFrameReader::WriteHeader(out.header, opcode, frame->size()));
+    out.opcode = opcode;
+    out.payload = std::move(frame);
+    queue.push_back(std::move(out));
+    // Every thread that queues a frame writes it itself at the end of its
+    // round, whoever else has the link in its list: a thread that falls
+    // behind must not take over the writing for the others.
+    std::uint64_t bit = SocketRound::ThreadBit();
+    if ((listedBy & bit) == 0) {
+        listedBy |= bit;
+        SocketRound::ListForFlush(shared_from_this());
+    }
+}
+
+void WsLink::PushControlLocked(unsigned char opcode, std::string payload) {
+    queuedBytes += payload.size();
+    Push(std::make_shared<const std::string>(std::move(payload)), opcode);
+    SocketRound::FlushLater();
+}
+
+void WsLink::QueueCloseLocked(std::uint16_t code, std::string_view reason) {
+    if (closing) return;
+    closing = true;
+    std::string payload;
+    payload.push_back(static_cast<char>(code >> 8));
+    payload.push_back(static_cast<char>(code & 0xFF));
+    payload.append(reason.substr(0, 123));
+    PushControlLocked(OpClose, std::move(payload));
+}
+
+void WsLink::DropQueuedLocked() {
+    while (queue.size() > (frontSent > 0 ? 1u : 0u)) {
+        queuedBytes -= queue.back().payload->size();
+        queue.pop_back();
+    }
+}
+
+// As much of the queue as the socket takes, in one call for up to MaxIov
+// frames. What it does not take waits for the socket to become writable
+// (on the owner thread).
+void WsLink::WriteLocked() {
+    while (socketOpen && !waitingWritable && !queue.empty()) {
+        iovec iov[MaxIov * 2];
+        std::size_t count = 0;
+        std::size_t skip = frontSent;
+        for (auto it = queue.begin(); it != queue.end() && count + 2 <= MaxIov * 2; ++it) {
+            std::size_t h = it->headerBytes;
+            if (skip < h) iov[count++] = {it->header + skip, h - skip};
+            std::size_t p = skip > h ? skip - h : 0;
+            if (p < it->payload->size())
+                iov[count++] = {const_cast<char*>(it->payload->data()) + p, it->payload->size() - p};
+            skip = 0;
+        }
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = count;
+        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitWritableLocked();
+                return;
+            }
+            // The link is broken; its reading side sees that too.
+            failed = true;
+            DropAllLocked();
+            return RunOnOwner([](WsLink& s) { s.CloseSocket(); });
+        }
+        SocketRound::CountWrite(static_cast<std::uint64_t>(n));
+        auto left = static_cast<std::size_t>(n);
+        while (left > 0) {
+            Outgoing& front = queue.front();
+            std::size_t total = front.headerBytes + front.payload->size();
+            if (frontSent + left < total) {
+                frontSent += left;
+                break;
+            }
+            left -= total - frontSent;
+            frontSent = 0;
+            if (front.opcode == OpClose) closeWritten = true;
+            queuedBytes -= front.payload->size();
+            queue.pop_front();
+        }
+    }
+    // Our close is out: the link ends when the client answers it, at once
+    // when the client closed first or broke the protocol.
+    if (closeWritten && !closeTimed) {
+        closeTimed = true;
+        bool endNow = peerClosed || failed;
+        RunOnOwner([endNow](WsLink& s) {
+            if (endNow) s.CloseSocket();
+            else if (s.closeStartedMs < 0) s.closeStartedMs = NowMs();
+        });
+    }
+}
+
+void WsLink::DropAllLocked() {
+    queue.clear();
+    frontSent = 0;
+    queuedBytes = 0;
+}
+
+void WsLink::WaitWritableLocked() {
+    waitingWritable = true;
+    RunOnOwner([](WsLink& s) {
+        s.socket.async_wait(tcp::socket::wait_write, [self = s.shared_from_this()](beast::error_code ec) {
+            std::lock_guard<std::mutex> lock(self->outMutex);
+            self->waitingWritable = false;
+            if (!ec) self->WriteLocked();
+        });
+    });
+}
+
+// The socket object belongs to the owner thread; other threads only write
+// through its descriptor.
+template <class Work>
+void WsLink::RunOnOwner(Work work) {
+    asio::post(worker.ioc, [self = shared_from_this(), work] { work(*self); });
+}
+
+void WsLink::OnAccept(beast::error_code ec) {
+    if (ec) {
+        upgrade.reset();
+        return;
+    }
+    socket = std::move(upgrade->next_layer());
+    upgrade.reset();
+    socket.non_blocking(true, ec);
+    socket.set_option(tcp::no_delay(true), ec);
+    fd = socket.native_handle();
+    lastHeardMs = NowMs();
+    worker.sessions.insert(this);
+    ConnectionInfo info{remote, "ws"};
+    {
+        CoreLock lock(service);
+        connectionId = service.rooms.OpenConnection(*this, info);
+    }
+    if (inUsed > 0) Consume();
+    if (socketOpen) DoRead();
+}
+
+void WsLink::DoRead() {
+    if (in.size() - inUsed < ReadChunk) in.resize(std::max(inUsed + ReadChunk, in.size() * 2));
+    socket.async_read_some(asio::buffer(in.data() + inUsed, in.size() - inUsed),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+}
+
+void WsLink::OnRead(beast::error_code ec, std::size_t n) {
+    if (ec) {
+        if (ec == asio::error::operation_aborted) return;
+        return LinkLost(ec);
+    }
+    inUsed += n;
+    lastHeardMs = NowMs();
+    pingSent = false;
+    Consume();
+    if (socketOpen) DoRead();
+}
+
+// Every whole frame received so far; the messages go to the room server
+// under one lock.
+void WsLink::Consume() {
+    std::size_t used = 0;
+    if (discarding) {
+        inUsed = 0;
+        return;
+    }
+    bool ended = false;
+    while (!ended) {
+        WsFrameReader::Item item = reader.Next(in.data() + used, inUsed - used, used);
+        switch (item.kind) {
+        case WsFrameReader::Kind::NeedMore: ended = true; break;
+        case WsFrameReader::Kind::Fragment: break;
+        case WsFrameReader::Kind::Message:
+            // Decoding needs no lock; the room server takes the result with
+            // everything else this thread read (see SocketRound).
+            if (std::uint64_t id = connectionId)
+                SocketRound::Received(id, service.rooms.Decoder().Decode(item.payload), item.payload.size());
+            break;
+        case WsFrameReader::Kind::Ping: {
+            std::lock_guard<std::mutex> lock(outMutex);
+            // A client that pings without reading gets no pongs beyond the
+            // outbound bound: they would pile up without limit.
+            if (!closing && queuedBytes < service.settings.limits.maxOutboundBytes)
+                PushControlLocked(OpPong, std::string(item.payload));
+            break;
+        }
+        case WsFrameReader::Kind::Pong: break;
+        case WsFrameReader::Kind::Close: PeerClosed(item.code); ended = true; break;
+        case WsFrameReader::Kind::Error: ProtocolFailure(item); ended = true; break;
+        }
+    }
+    SocketRound::HandOverLater(service);
+    if (discarding) {
+        inUsed = 0;
+        return;
+    }
+    std::memmove(in.data(), in.data() + used, inUsed - used);
+    inUsed -= used;
+    // A burst that made the buffer grow does not keep it large.
+    if (inUsed == 0 && in.size() > 4 * ReadChunk) {
+        in.clear();
+        in.shrink_to_fit();
+    }
+}
+
+// The client's close: answered (after what is queued), then the link ends.
+void WsLink::PeerClosed(std::uint16_t code) {
+    discarding = true;
+    SocketRound::HandOverNow(service);
+    if (std::uint64_t id = connectionId.exchange(0)) {
+        CoreLock lock(service);
+        service.rooms.ConnectionClosed(id);
+    }
+    std::lock_guard<std::mutex> lock(outMutex);
+    peerClosed = true;
+    if (closeWritten) return RunOnOwner([](WsLink& s) { s.CloseSocket(); });
+    QueueCloseLocked(code == 1005 ? 1000 : code, "");
+}
+
+// A frame no client may send: the room server hears of an oversized one,
+// the client gets the close code, and the link ends.
+void WsLink::ProtocolFailure(const WsFrameReader::Item& item) {
+    discarding = true;
+    SocketRound::HandOverNow(service);
+    if (std::uint64_t id = connectionId.exchange(0)) {
+        CoreLock lock(service);
+        if (item.code == WsFrameReader::TooBig) service.rooms.ReceiveOversizedFrame(id, HardFrameLimit + 1);
+        service.rooms.ConnectionClosed(id);
+    }
+    std::lock_guard<std::mutex> lock(outMutex);
+    failed = true;
+    if (closing) {
+        if (closeWritten) RunOnOwner([](WsLink& s) { s.CloseSocket(); });
+        return;
+    }
+    DropQueuedLocked();
+    const char* reason = item.code == WsFrameReader::TooBig    ? "message too big"
+                         : item.code == WsFrameReader::BadData ? "invalid text"
+                                                               : "protocol error";
+    QueueCloseLocked(item.code, reason);
+}
+
+// The link went away (or went silent) from the client's side.
+void WsLink::LinkLost(beast::error_code ec) {
+    SocketRound::HandOverNow(service);
+    if (std::uint64_t id = connectionId.exchange(0)) {
+        CoreLock lock(service);
+        service.rooms.ConnectionClosed(id);
+        if (!IsQuietError(ec)) service.rooms.Metrics().CountError("socket");
+    }
+    CloseSocket();
+}
+
+// On the owner thread only. After this no thread touches the descriptor.
+void WsLink::CloseSocket() {
+    {
+        std::lock_guard<std::mutex> lock(outMutex);
+        if (!socketOpen) return;
+        socketOpen = false;
+        closing = true;
+        DropAllLocked();
+    }
+    if (connectionId) SocketRound::HandOverNow(service);
+    if (std::uint64_t id = connectionId.exchange(0)) {
+        CoreLock lock(service);
+        service.rooms.ConnectionClosed(id);
+    }
+    worker.sessions.erase(this);
+    beast::error_code ec;
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+}
+
+}  // namespace net::native
