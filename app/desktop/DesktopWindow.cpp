@@ -58,29 +58,43 @@ bool DesktopWindow::Open(const std::string& title, int w, int h, std::string& er
     return true;
 }
 
-bool DesktopWindow::SyncSize() {
+bool DesktopWindow::DrawablePixels(int& w, int& h) {
+    if (renderer) return SDL_GetRendererOutputSize(renderer, &w, &h) == 0;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return false;
+    w = surface->w;
+    h = surface->h;
+    return true;
+}
+
+void DesktopWindow::ViewSize(int w, int h, int& vw, int& vh) {
+    // The portrait picture, as large as fits whole.
+    float scale = std::min(w / 1080.0f, h / 1920.0f);
+    vw = std::max(1, static_cast<int>(std::lround(1080 * scale)));
+    vh = std::max(1, static_cast<int>(std::lround(1920 * scale)));
+}
+
+bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
     int pw = 0, ph = 0;
-    if (renderer) {
-        SDL_GetRendererOutputSize(renderer, &pw, &ph);
-    } else {
-        SDL_Surface* surface = SDL_GetWindowSurface(window);
-        if (!surface) return false;
-        pw = surface->w;
-        ph = surface->h;
-    }
+    if (!DrawablePixels(pw, ph)) return false;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window, &ww, &wh);
     windowW = std::max(1, ww);
     windowH = std::max(1, wh);
-    if (target && pw == pixelsW && ph == pixelsH) return false;
     pixelsW = std::max(1, pw);
     pixelsH = std::max(1, ph);
-    // The portrait picture, as large as fits whole, centred.
-    float scale = std::min(pixelsW / 1080.0f, pixelsH / 1920.0f);
-    viewW = std::max(1, static_cast<int>(std::lround(1080 * scale)));
-    viewH = std::max(1, static_cast<int>(std::lround(1920 * scale)));
+    int vw = 0, vh = 0;
+    ViewSize(pixelsW, pixelsH, vw, vh);
+    bool replace = !target || vw != viewW || vh != viewH;
+    viewW = vw;
+    viewH = vh;
     viewX = (pixelsW - viewW) / 2;
     viewY = (pixelsH - viewH) / 2;
+    if (!replace) return false;
+    if (target && releasing) releasing();
+    // The old picture goes before the new one is made: two full-screen
+    // pictures at once are costly on a large screen.
+    target.reset();
     target = std::make_unique<OffscreenTarget>(viewW, viewH);
     if (!target->Ok()) {
         target.reset();
@@ -147,6 +161,36 @@ void DesktopWindow::Refresh() {
     SDL_Rect to{viewX, viewY, viewW, viewH};
     SDL_BlitSurface(target->Surface(), nullptr, surface, &to);
     SDL_UpdateWindowSurface(window);
+}
+
+bool DesktopWindow::SavePng(const std::string& path, std::string& error) {
+    if (!target) {
+        error = "the window shows no picture";
+        return false;
+    }
+    target->Compositor().Flush();
+    if (!renderer) {
+        // What the window really shows.
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!surface) {
+            error = SDL_GetError();
+            return false;
+        }
+        return WriteSurfacePng(surface, path, error);
+    }
+    // A renderer's output cannot be read back reliably once shown: the
+    // same picture and bars, put together in memory.
+    SDL_Surface* shown = SDL_CreateRGBSurfaceWithFormat(0, pixelsW, pixelsH, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shown) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, BarR, BarG, BarB));
+    SDL_Rect to{viewX, viewY, viewW, viewH};
+    SDL_BlitSurface(target->Surface(), nullptr, shown, &to);
+    bool ok = WriteSurfacePng(shown, path, error);
+    SDL_FreeSurface(shown);
+    return ok;
 }
 
 bool DesktopWindow::WindowToTarget(float x, float y, engine::Vec2& out) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,14 +32,21 @@ public:
     // Needs SDL's video subsystem; false with a reason in error.
     bool Open(const std::string& title, int width, int height, std::string& error);
 
-    // Matches the picture to the window's current size; true when it
-    // changed (everything must then be drawn again).
-    bool SyncSize();
+    // Matches the picture to the window's current size and pixel density;
+    // true when it was replaced (everything must then be drawn again). A
+    // change that keeps the picture's size only moves it. Just before the
+    // old picture goes, releasing is called: whatever was made in its
+    // compositor (a renderer's cached images) must be let go of there.
+    bool SyncSize(const std::function<void()>& releasing = {});
+    bool HasTarget() const { return target != nullptr; }
     OffscreenTarget& Target() { return *target; }
     // Shows the frame: copies the changed rectangles to the window.
     void Present(const std::vector<engine::render::PixelRect>& changed);
-    // Shows the whole last frame again (after the window was uncovered).
+    // Shows the whole last frame again (after the window was uncovered or
+    // resized), with the bars around it.
     void Refresh();
+    // Writes what the window shows, bars included, as a PNG.
+    bool SavePng(const std::string& path, std::string& error);
 
     // A point in window coordinates (SDL's mouse units) as a pixel of the
     // composited picture; false on the letterbox bars.
@@ -52,6 +60,10 @@ public:
 private:
     bool OpenRenderer();
     void ShowTexture();
+    // The window's size in pixels as drawn into; false when unknown.
+    bool DrawablePixels(int& w, int& h);
+    // The picture's size for a window of w x h pixels.
+    static void ViewSize(int w, int h, int& viewW, int& viewH);
 
     SDL_Window* window = nullptr;
     // Only on scaled high-DPI screens.

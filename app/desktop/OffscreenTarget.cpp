@@ -42,11 +42,30 @@ bool OffscreenTarget::SavePng(const std::string& path, std::string& why) const {
         return false;
     }
     if (compositor) compositor->Flush();
-    // The surface's 32-bit pixels are laid out as Cairo's RGB24 (opaque).
+    return WriteSurfacePng(surface, path, why);
+}
+
+bool WriteSurfacePng(SDL_Surface* surface, const std::string& path, std::string& why) {
+    // 32-bit pixels with red, green and blue from high to low are laid out
+    // as Cairo's RGB24 (opaque); anything else is converted first.
+    SDL_Surface* converted = nullptr;
+    SDL_PixelFormatEnum f = static_cast<SDL_PixelFormatEnum>(surface->format->format);
+    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) {
+        converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (!converted) {
+            why = std::string("cannot convert the picture: ") + SDL_GetError();
+            return false;
+        }
+        surface = converted;
+    }
+    bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
     cairo_surface_t* image = cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels),
-                                                                 CAIRO_FORMAT_RGB24, width, height, surface->pitch);
+                                                                 CAIRO_FORMAT_RGB24, surface->w, surface->h,
+                                                                 surface->pitch);
     cairo_status_t status = cairo_surface_write_to_png(image, path.c_str());
     cairo_surface_destroy(image);
+    if (locked) SDL_UnlockSurface(surface);
+    if (converted) SDL_FreeSurface(converted);
     if (status != CAIRO_STATUS_SUCCESS) {
         why = std::string("cannot write ") + path + ": " + cairo_status_to_string(status);
         return false;

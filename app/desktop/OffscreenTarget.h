@@ -40,4 +40,8 @@ private:
     std::string error;
 };
 
+// Writes a surface of any pixel format as an opaque PNG; false with a reason
+// in error.
+bool WriteSurfacePng(SDL_Surface* surface, const std::string& path, std::string& error);
+
 }  // namespace desktop

@@ -13,6 +13,7 @@ namespace {
 // Bounds that keep a mistyped number from running for days.
 constexpr double MaxSeconds = 24 * 3600;
 constexpr double MaxRepeat = 100000;
+constexpr double MinSide = 16, MaxSide = 8192;
 
 std::string_view TrimView(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -149,6 +150,18 @@ bool ScreenshotScript::Parse(std::string_view text, std::string_view file, std::
             if (!Number(Word(rest), n) || n < 0 || n > 100) return fail("timescale needs a number from 0 to 100");
             c.op = Command::Op::TimeScale;
             c.number = n;
+        } else if (verb == "resize") {
+            double w = 0, h = 0;
+            if (!Number(Word(rest), w) || !Number(Word(rest), h) || w != std::floor(w) || h != std::floor(h) ||
+                w < MinSide || h < MinSide || w > MaxSide || h > MaxSide)
+                return fail("resize needs a width and a height (16 to 8192 each)");
+            c.op = Command::Op::Resize;
+            c.point = {static_cast<float>(w), static_cast<float>(h)};
+        } else if (verb == "fullscreen") {
+            std::string_view w = Word(rest);
+            if (w != "on" && w != "off") return fail("fullscreen needs on or off");
+            c.op = Command::Op::Fullscreen;
+            c.number = w == "on" ? 1 : 0;
         } else if (verb == "end") {
             if (stack.size() < 2) return fail("end without repeat or until");
             stack.pop_back();
@@ -231,6 +244,12 @@ bool ScreenshotScript::RunList(const std::vector<Command>& list, Host& host, std
                 break;
             }
             case Command::Op::TimeScale: host.SetTimeScale(static_cast<float>(c.number)); break;
+            case Command::Op::Resize:
+                if (!host.Resize(static_cast<int>(c.point.x), static_cast<int>(c.point.y), why)) return fail(why);
+                break;
+            case Command::Op::Fullscreen:
+                if (!host.SetFullscreen(c.number != 0, why)) return fail(why);
+                break;
         }
     }
     return true;

@@ -14,11 +14,11 @@ class ScreenshotScript {
 public:
     struct Command {
         enum class Op { Wait, Fast, TapAt, TapObject, Key, Type, Scene, PrefInt, PrefString, Shot, WaitFor, Repeat,
-                        Until, TimeScale };
+                        Until, TimeScale, Resize, Fullscreen };
         Op op = Op::Wait;
         int line = 0;
         double number = 0;      // seconds, count, value or timeout
-        engine::Vec2 point;     // for TapAt, logical pixels from the top-left
+        engine::Vec2 point;     // for TapAt, logical pixels from the top-left; for Resize, the size
         std::string text;       // object, key, scene, file, or typed text
         std::string value;      // preference value
         std::vector<Command> body;  // of Repeat and Until
@@ -41,6 +41,14 @@ public:
         virtual bool IsActive(const std::string& name) = 0;
         virtual double RealTime() = 0;
         virtual void SetTimeScale(float scale) = 0;
+        // Gives the window (or the picture) a new size, as a player
+        // dragging its edge would; the next frames draw at that size.
+        virtual bool Resize(int width, int height, std::string& error) = 0;
+        virtual bool SetFullscreen(bool on, std::string& error) {
+            (void)on;
+            error = "fullscreen needs a window";
+            return false;
+        }
     };
 
     // Parses script text; on failure error names the file and line.

@@ -21,7 +21,8 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 
 void PrintGameUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: snakes [--profile NAME] [--window WxH] [--scene NAME] [--verbose]\n"
+                 "usage: snakes [--profile NAME] [--window WxH] [--scene NAME] [--script FILE] [--seed N]\n"
+                 "              [--verbose]\n"
                  "       snakes --screenshot FILE.png --scene NAME [--after SECONDS] [--script FILE]\n"
                  "              [--size WxH] [--seed N] [--profile NAME]\n"
                  "       snakes --icon FILE.png [--size WxH]\n"
@@ -29,8 +30,9 @@ void PrintGameUsage(std::FILE* to) {
                  "\n"
                  "With no options the game opens its window at the first scene. --screenshot renders\n"
                  "offscreen, with no window or display: it runs the script (docs/screenshot-script.md),\n"
-                 "then SECONDS more (default 1), and writes the picture. --profile keeps a separate set\n"
-                 "of stored preferences. --icon writes the game's icon.\n");
+                 "then SECONDS more (default 1), and writes the picture. --script without --screenshot\n"
+                 "plays the script in the window and closes it at the end. --profile keeps a separate\n"
+                 "set of stored preferences. --icon writes the game's icon.\n");
 }
 
 bool ParseGameOptions(int argc, char** argv, GameOptions& o, std::string& error) {
@@ -98,10 +100,6 @@ bool ParseGameOptions(int argc, char** argv, GameOptions& o, std::string& error)
             error = "unknown option '" + arg + "'";
             return false;
         }
-    }
-    if (o.screenshot.empty() && !o.script.empty()) {
-        error = "--script needs --screenshot";
-        return false;
     }
     if (!o.screenshot.empty() && o.scene.empty()) {
         error = "--screenshot needs --scene NAME";

@@ -2,23 +2,19 @@
 
 #include <cmath>
 
-#include "app/snakes/DefaultControl.h"
 #include "app/snakes/GameRuntime.h"
 #include "engine/Preferences.h"
 
 OffscreenGame::OffscreenGame(int width, int height, std::unique_ptr<engine::Preferences> prefs,
                              std::optional<uint64_t> seed)
-    : target(width, height) {
-    if (target.Ok()) {
-        renderer = std::make_unique<engine::render::SceneRenderer>(target.Compositor(), &art);
-        renderer->backdrop = app::Backdrop;
-    }
-    navigator.SetDefaultAction(DefaultControl);
-    app::SetUpEngine(engine, std::move(prefs), seed);
+    : ScriptedGame(std::move(prefs), seed), target(std::make_unique<desktop::OffscreenTarget>(width, height)) {
+    MakeRenderer();
 }
 
-bool OffscreenGame::Start(const std::string& scene, std::string& error) {
-    return app::StartScene(engine, scene, error);
+void OffscreenGame::MakeRenderer() {
+    if (!target->Ok()) return;
+    renderer = std::make_unique<engine::render::SceneRenderer>(target->Compositor(), &art);
+    renderer->backdrop = app::Backdrop;
 }
 
 void OffscreenGame::Render() {
@@ -37,56 +33,20 @@ void OffscreenGame::RunFrames(double seconds) {
     for (long i = 0; i < frames && !engine.QuitRequested(); ++i) Frame();
 }
 
-void OffscreenGame::FastForward(double seconds) { engine.FastForward(seconds); }
-
-void OffscreenGame::TapAt(engine::Vec2 p) { engine.GetInput().PushTap({p.x - 540, 960 - p.y}); }
-
-bool OffscreenGame::TapObject(const std::string& name, std::string& error) {
-    engine::GameObject* o = engine.Find(name);
-    if (!o || !o->ActiveInHierarchy()) {
-        error = "no active object named '" + name + "'";
-        return false;
-    }
-    engine::Vec2 at;
-    if (!app::ObjectCentre(engine, *o, at)) {
-        error = "'" + name + "' has no place on screen";
-        return false;
-    }
-    engine.GetInput().PushTap(at);
-    return true;
-}
-
-bool OffscreenGame::PressKey(const std::string& key, std::string& error) {
-    return app::PressKey(engine, navigator, key, error);
-}
-
-void OffscreenGame::Type(const std::string& text) { engine.GetInput().PushText(text); }
-
-bool OffscreenGame::LoadScene(const std::string& name, std::string& error) {
-    if (!engine.LoadScene(name)) {
-        error = "cannot load scene '" + name + "'";
-        return false;
-    }
-    Frame();
-    return true;
-}
-
-bool OffscreenGame::SetPrefInt(const std::string& key, int value) { return engine.Prefs().SetInt(key, value); }
-
-bool OffscreenGame::SetPrefString(const std::string& key, const std::string& value) {
-    return engine.Prefs().SetString(key, value);
-}
-
 bool OffscreenGame::Shot(const std::string& file, std::string& error) {
     Render();
-    return target.SavePng(file, error);
+    return target->SavePng(file, error);
 }
 
-bool OffscreenGame::IsActive(const std::string& name) {
-    engine::GameObject* o = engine.Find(name);
-    return o && o->ActiveInHierarchy();
+bool OffscreenGame::Resize(int width, int height, std::string& error) {
+    auto fresh = std::make_unique<desktop::OffscreenTarget>(width, height);
+    if (!fresh->Ok()) {
+        error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " picture: " + fresh->Error();
+        return false;
+    }
+    // The old renderer's images belong to the old picture: they go before it does.
+    renderer.reset();
+    target = std::move(fresh);
+    MakeRenderer();
+    return true;
 }
-
-double OffscreenGame::RealTime() { return engine.GetTime().unscaledTime; }
-
-void OffscreenGame::SetTimeScale(float scale) { engine.SetTimeScale(scale); }

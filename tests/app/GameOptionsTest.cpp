@@ -42,13 +42,23 @@ TEST(GameOptionsTest, AScreenshotTakesItsSceneTimeScriptSizeAndSeed) {
     EXPECT_EQ(o.profile, "test_1");
 }
 
+TEST(GameOptionsTest, AScriptWithoutAScreenshotIsPlayedInTheWindow) {
+    GameOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--script", "s.txt", "--window", "600x800"}, o, error)) << error;
+    EXPECT_EQ(o.script, "s.txt");
+    EXPECT_TRUE(o.screenshot.empty());
+    EXPECT_EQ(o.windowWidth, 600);
+    EXPECT_EQ(o.windowHeight, 800);
+}
+
 TEST(GameOptionsTest, MistakesAreRefusedWithAReason) {
     const struct {
         std::vector<std::string> args;
         const char* want;
     } cases[] = {
         {{"--screenshot", "a.png"}, "--screenshot needs --scene NAME"},
-        {{"--script", "s.txt"}, "--script needs --screenshot"},
+        {{"--script"}, "--script needs a value"},
         {{"--after"}, "--after needs a value"},
         {{"--after", "-1"}, "--after needs a number of seconds"},
         {{"--after", "soon"}, "--after needs a number of seconds"},

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/desktop/ScreenshotScript.h"
 #include "app/snakes/GameRuntime.h"
@@ -39,6 +41,20 @@ int Count(desktop::OffscreenTarget& t, int x0, int y0, int w, int h, Pred pred) 
 }
 
 // The red token's own colour, and nothing else on the board near it.
+// The average colour of a box, as the eye sees a small area.
+Rgb Mean(desktop::OffscreenTarget& t, int x0, int y0, int w, int h) {
+    int r = 0, g = 0, b = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            Rgb c = At(t, x, y);
+            r += c.r;
+            g += c.g;
+            b += c.b;
+        }
+    int n = w * h;
+    return {r / n, g / n, b / n};
+}
+
 bool TokenRed(Rgb c) { return c.r > 190 && c.g < 70 && c.b < 70; }
 // The cream face of the results card.
 bool PanelCream(Rgb c) { return c.r > 245 && c.g > 235 && c.b > 200; }
@@ -109,4 +125,34 @@ TEST_F(OffscreenMatchTest, TheResultsPanelIsOnScreenAtTheEndOfAScriptedMatch) {
     for (const auto& item : game.Renderer().Items())
         if (item.name.rfind("Player ", 0) == 0 && item.name.find(" won!") != std::string_view::npos) headline = true;
     EXPECT_TRUE(headline);
+}
+
+TEST_F(OffscreenMatchTest, AResizedPictureShowsTheSameBoardAtItsNewSize) {
+    game.RunFrames(0.5);
+    game.GetEngine().SetTimeScale(0);
+    game.Render();
+    // The middle of a few squares, in full-size pixels.
+    std::vector<std::pair<int, int>> points;
+    std::vector<Rgb> before;
+    for (int square : {1, 10, 45, 91, 100}) {
+        engine::Vec3 c = BoardLayout::SquareCentre(square);
+        int x = static_cast<int>(540 + c.x * PixelsPerUnit), y = static_cast<int>(960 - (c.y - CameraY) * PixelsPerUnit);
+        points.emplace_back(x, y);
+        before.push_back(Mean(game.Target(), x - 40, y - 40, 80, 80));
+    }
+    std::string error;
+    ASSERT_TRUE(game.Resize(540, 960, error)) << error;
+    game.RunFrames(1.0 / 60);
+    game.Render();
+    ASSERT_EQ(game.Target().Width(), 540);
+    ASSERT_EQ(game.Target().Height(), 960);
+    for (size_t i = 0; i < points.size(); ++i) {
+        Rgb now = Mean(game.Target(), points[i].first / 2 - 20, points[i].second / 2 - 20, 40, 40);
+        EXPECT_NEAR(now.r, before[i].r, 8) << i;
+        EXPECT_NEAR(now.g, before[i].g, 8) << i;
+        EXPECT_NEAR(now.b, before[i].b, 8) << i;
+    }
+    // A size that cannot be made keeps the picture there is.
+    EXPECT_FALSE(game.Resize(0, 960, error));
+    EXPECT_EQ(game.Target().Width(), 540);
 }

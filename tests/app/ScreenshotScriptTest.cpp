@@ -53,11 +53,21 @@ public:
     bool IsActive(const std::string& name) override { return name == activeName; }
     double RealTime() override { return time; }
     void SetTimeScale(float s) override { log.push_back("scale " + std::to_string(s)); }
+    bool Resize(int w, int h, std::string&) override {
+        log.push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
+        return true;
+    }
+    bool SetFullscreen(bool on, std::string& error) override {
+        if (!windowed) return Host::SetFullscreen(on, error);
+        log.push_back(on ? "fullscreen" : "windowed");
+        return true;
+    }
 
     std::vector<std::string> log;
     double time = 0;
     double appearAt = -1;
     std::string activeName;
+    bool windowed = true;
 };
 
 std::string ParseError(const std::string& text) {
@@ -90,6 +100,20 @@ TEST(ScreenshotScriptTest, CommandsRunInOrderWithTheirArguments) {
     EXPECT_EQ(host.log, (std::vector<std::string>{"string Username=Zoë de la Cruz", "int Sound=0", "scene MainMenu",
                                                   "frames 500", "tap 540,960", "tap PlayButton", "key enter",
                                                   "type Ann 名前", "scale 2.000000", "shot out/a b.png"}));
+}
+
+TEST(ScreenshotScriptTest, ResizingAndFullScreenReachTheHostAndFullScreenNeedsAWindow) {
+    ScreenshotScript s;
+    std::string error;
+    ASSERT_TRUE(s.Parse("resize 700 900\nfullscreen on\nfullscreen off\nresize 16 8192\n", "t.txt", error)) << error;
+    RecordingHost host;
+    ASSERT_TRUE(s.Run(host, error)) << error;
+    EXPECT_EQ(host.log, (std::vector<std::string>{"resize 700x900", "fullscreen", "windowed", "resize 16x8192"}));
+
+    RecordingHost offscreen;
+    offscreen.windowed = false;
+    EXPECT_FALSE(s.Run(offscreen, error));
+    EXPECT_EQ(error, "t.txt:2: fullscreen needs a window");
 }
 
 TEST(ScreenshotScriptTest, RepeatBlocksRunTheirBodyTheGivenNumberOfTimesAndNest) {
@@ -154,6 +178,12 @@ TEST(ScreenshotScriptTest, MistakesAreRefusedWithTheirLine) {
         {"wait 1 2", "t.txt:1: unexpected '2' after wait"},
         {"until Panel never\nend", "t.txt:1: until: timeout must be a number of seconds"},
         {"timescale 500", "t.txt:1: timescale needs a number from 0 to 100"},
+        {"resize 540", "t.txt:1: resize needs a width and a height (16 to 8192 each)"},
+        {"resize 10 960", "t.txt:1: resize needs a width and a height (16 to 8192 each)"},
+        {"resize 540.5 960", "t.txt:1: resize needs a width and a height (16 to 8192 each)"},
+        {"resize 540 960 2", "t.txt:1: unexpected '2' after resize"},
+        {"fullscreen", "t.txt:1: fullscreen needs on or off"},
+        {"fullscreen maybe", "t.txt:1: fullscreen needs on or off"},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.want) << c.text;
 }
