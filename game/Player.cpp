@@ -26,7 +26,8 @@ bool SnakesShown(const engine::Preferences& prefs) { return prefs.GetInt(PrefKey
 
 void Player::Start() {
     selfTransform = transform;
-    selfSprite = gameObject->GetComponent<engine::SpriteRenderer>();
+    // The picture may sit on a child of the token (one that hops as it walks).
+    selfSprite = gameObject->GetComponentInChildren<engine::SpriteRenderer>(true);
     reverseMovement = false;
     GameManager* gm = GameManager::Instance();
     if (!gm) return;

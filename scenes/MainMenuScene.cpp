@@ -138,6 +138,10 @@ void BuildNumberOfPlayersPanel(engine::Engine& e, engine::GameObject* canvas, Ma
         engine::Button* b = TextButton(e, "Players" + std::to_string(n), c, std::to_string(n),
                                        {static_cast<float>((n - 3) * 260), 170}, {210, 210},
                                        [menu, n] { menu->SetNumberOfPlayers(n); }, "ui/button-round");
+        // White figures (the renderer rims light text in dark) read on the
+        // blue balls, the chosen light one and the darker others alike.
+        if (engine::GameObject* label = b->gameObject->FindChild("Label"))
+            if (auto* text = label->GetComponent<engine::Text>()) text->color = engine::Color::White();
         menu->numberOfPlayersButtons.push_back(ImageOf(b));
     }
     TextButton(e, "PlayButton", c, "Play", {0, -50}, {560, 130}, [menu] { menu->StartGame(1); });

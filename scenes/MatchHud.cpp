@@ -200,8 +200,12 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
             ->gameObject->Parent();
     IconButton(e, "PauseButton", gamePanel, {420, 110}, "ui/icon-pause", [g] { g->PauseGame(true); });
 
-    // The pop-up shows over the board and the HUD, under every panel.
-    effects::BuildNotifyEffect(e, canvas);
+    // The pop-up shows under every panel, over the player cards at the top:
+    // it comes while a token walks, and there it hides no token (the finish
+    // block, where finished tokens stand, is just below it).
+    GameObject* popup = effects::BuildNotifyEffect(e, canvas);
+    popup->transform.size = {920, 220};
+    popup->transform.SetAnchoredPosition({0, engine::Canvas::ReferenceSize.y / 2 - 160});
 
     // --- panels, last so that they lie above everything -----------------------
     GameObject* window = nullptr;

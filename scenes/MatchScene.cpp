@@ -14,6 +14,7 @@
 #include "game/GameManager.h"
 #include "game/Player.h"
 #include "scenes/MatchHud.h"
+#include "scenes/TokenHop.h"
 #include "services/AnalyticsContent.h"
 #include "ui/UIManager.h"
 
@@ -24,10 +25,22 @@ using engine::Vec3;
 namespace {
 
 constexpr float TokenZ = -3;
-constexpr float TokenSize = 0.42f;
-constexpr float TokenSpread = 0.22f;
+// Large enough to find at a glance on a phone (a 0.64 square token is about
+// 32 px across at 540 x 960), yet four of them still share one square.
+constexpr float TokenSize = 0.64f;
+constexpr float TokenSpread = 0.2f;
+// Tokens lie above everything else on the board: snakes and ladders (0),
+// the square numbers (1), the mode marks (5, 6), the tickets (10).
+constexpr int TokenOrder = 11;
 
 const Color NumberInk{0.35f, 0.25f, 0.15f};
+
+// The start and finish plates: 2.8 x 1 squares from the screen's left edge
+// (the end squares' centres are 0.85 from it), the word 1.05 right of the
+// tokens' centre.
+constexpr engine::Vec2 EndPlateSize{2.8f, 1.0f};
+constexpr float EndPlateShift = 0.55f;
+constexpr float EndLabelAt = 1.05f;
 
 GameObject* WorldSprite(engine::Engine& e, std::string name, GameObject* parent, Vec3 position, const char* sprite,
                         engine::Vec2 size, int order = 0, Color color = Color::White()) {
@@ -48,20 +61,33 @@ void AddNumber(GameObject* o, std::string text, float size) {
     t->color = NumberInk;
 }
 
+// The start area and the finish block: the square object where the tokens
+// stand, with a plate reaching to the right of them and the word on the
+// plate's free end, where no waiting or finished token hides it.
+void BuildEnd(engine::Engine& e, GameObject* board, int square, const char* sprite, std::string word, float size) {
+    GameObject* o = e.CreateObject(std::to_string(square), board);
+    o->transform.localPosition = BoardLayout::SquareCentre(square);
+    GameObject* plate = WorldSprite(e, "Plate", o, {EndPlateShift, 0, 0}, sprite, EndPlateSize);
+    GameObject* label = e.CreateObject("Label", plate);
+    label->transform.localPosition = {EndLabelAt - EndPlateShift, 0, 0};
+    AddNumber(label, std::move(word), size);
+}
+
 // Squares "0" (the start area) to "101" (the finish block), each found by
-// its number. The board's picture draws squares 1 to 100, gloss and number,
+// its number. The board's pictures draw squares 1 to 100, gloss and number,
 // so their objects are only the places the tokens head for.
 void BuildBoard(engine::Engine& e) {
     GameObject* board = e.CreateObject("Board");
     WorldSprite(e, "BoardFrame", board, {0, 0, 1}, "board/frame-glossed", {10.4f, 10.4f}, -1);
-    engine::Vec2 outside{1.8f, 1.0f};
-    AddNumber(WorldSprite(e, "0", board, BoardLayout::SquareCentre(0), "board/start", outside), "Start", 0.3f);
+    // The numbers lie over the snakes and ladders (order 0), under the tokens.
+    WorldSprite(e, "BoardNumbers", board, {0, 0, 0}, "board/numbers", {10.4f, 10.4f}, 1);
+    BuildEnd(e, board, BoardLayout::StartSquare, "board/start", "Start", 0.3f);
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
         GameObject* sq = e.CreateObject(std::to_string(n), board);
         sq->transform.localPosition = BoardLayout::SquareCentre(n);
     }
-    AddNumber(WorldSprite(e, "101", board, BoardLayout::SquareCentre(101), "board/finish", outside), "Finish",
-              0.3f);
+    // A little smaller than "Start", so the word stays clear of the flag's chequered end.
+    BuildEnd(e, board, BoardLayout::FinishSquare, "board/finish", "Finish", 0.26f);
 }
 
 void BuildTokens(engine::Engine& e, GameManager& gm) {
@@ -73,13 +99,19 @@ void BuildTokens(engine::Engine& e, GameManager& gm) {
     for (int slot = 0; slot < 4; ++slot) {
         Vec3 at = start + offsets[slot];
         at.z = TokenZ;
-        GameObject* token = WorldSprite(e, names[slot], nullptr, at, MatchHud::TokenSprite(slot),
-                                        {TokenSize, TokenSize}, 10);
+        GameObject* token = e.CreateObject(names[slot]);
+        token->transform.localPosition = at;
+        // The picture is a child so that it can hop while the token walks.
+        GameObject* body = WorldSprite(e, "Body", token, {0, 0, 0}, MatchHud::TokenSprite(slot),
+                                       {TokenSize, TokenSize}, TokenOrder);
         auto* p = token->AddComponent<Player>();
         p->playerNumber = slot + 1;
         p->positionOffset = offsets[slot];
         // In a single-player match the token beside the person's is the opponent.
         p->isBot = slot == 1;
+        auto* hop = token->AddComponent<TokenHop>();
+        hop->body = &body->transform;
+        hop->player = p;
         gm.allPlayers[slot] = token;
     }
 }
@@ -87,12 +119,14 @@ void BuildTokens(engine::Engine& e, GameManager& gm) {
 void BuildModeTargets(engine::Engine& e, GameManager& gm) {
     Vec3 finish = BoardLayout::SquareCentre(BoardLayout::FinishSquare);
     GameObject* normal =
-        WorldSprite(e, "NormalModeTarget", nullptr, finish + Vec3(2.2f, 0, -1), "board/target-normal", {1.4f, 1.0f}, 5);
+        WorldSprite(e, "NormalModeTarget", nullptr, finish + Vec3(2.7f, 0, -1), "board/target-normal", {1.4f, 1.0f}, 5);
     AddNumber(WorldSprite(e, "Hint", normal, {1.6f, 0, 0}, "board/hint", {1.8f, 0.6f}, 5), "Exact roll wins", 0.22f);
     Vec3 shortcut = BoardLayout::SquareCentre(97);
     GameObject* twist =
         WorldSprite(e, "TwistModeTarget", nullptr, shortcut + Vec3(0, 0, -1), "board/target-twist", {1.1f, 1.1f}, 5);
-    AddNumber(WorldSprite(e, "Hint", twist, {0, -0.38f, 0}, "board/hint", {1.0f, 0.3f}, 6), "2, 3, 5 win", 0.16f);
+    // The rule reads above 97, on the board's edge, where no ladder or snake
+    // reaches and a token never stands.
+    AddNumber(WorldSprite(e, "Hint", twist, {0, 0.8f, 0}, "board/hint", {1.7f, 0.44f}, 6), "2, 3, 5 win", 0.26f);
     gm.normalModeTarget = normal;
     gm.twistModeTarget = twist;
 }

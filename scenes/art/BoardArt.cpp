@@ -29,6 +29,9 @@ const Color SquareDark(0.86f, 0.74f, 0.55f);
 // square, 0.28 of a square high, in a dark brown.
 constexpr float NumberSize = 0.28f;
 const Color NumberInk(0.35f, 0.25f, 0.15f);
+// The pale rim that keeps a number readable where a snake or a ladder lies
+// over its square.
+const Color NumberRim(1.0f, 0.97f, 0.9f, 0.92f);
 
 void PaintSquareNumber(VectorCanvas& c, int n, float cx, float cy, float unit) {
     float fontPx = std::round(NumberSize * unit * 2) / 2;
@@ -38,7 +41,8 @@ void PaintSquareNumber(VectorCanvas& c, int n, float cx, float cy, float unit) {
     auto byte = [](float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 255) / 255; };
     Color ink(byte(NumberInk.r), byte(NumberInk.g), byte(NumberInk.b), 1);
     layout.Draw(c, cx - layout.width / 2, cy - layout.height / 2, layout.width, layout.height,
-                engine::render::TextLayout::Align::Center, Paint::Solid(ink));
+                engine::render::TextLayout::Align::Center, Paint::Solid(ink), std::max(1.5f, fontPx * 0.22f),
+                Paint::Solid(NumberRim));
 }
 
 // The gloss and edge of one square in the rectangle (x, y, w, h): a white
@@ -87,12 +91,11 @@ void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings, bool g
 
         float cx = x + unit / 2, cy = y + unitY / 2;
         // The match board's squares, each lit as the lone square picture
-        // tinted light and dark in turn lights it, over its markings, and
-        // numbered on top.
+        // tinted light and dark in turn lights it, over its markings (the
+        // numbers are a picture of their own, "board/numbers").
         auto finish = [&] {
             if (!glossed) return;
             PaintSquareGloss(c, x, y, unit, unitY, (row + col) % 2 == 0 ? SquareLight : SquareDark);
-            PaintSquareNumber(c, n, cx, cy, unitY);
         };
         if (!markings) {
             finish();
@@ -132,6 +135,21 @@ void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings, bool g
     }
 }
 
+// The numbers alone, each with a pale rim, on a clear picture of the same
+// size as the board's: laid over the snakes and ladders (and under the
+// tokens), so a snake's head or a ladder's rail never hides one.
+void PaintBoardNumbers(VectorCanvas& c, float spanSquares) {
+    float w = Width(c), h = Height(c);
+    float unit = w / spanSquares, unitY = h / spanSquares;
+    float margin = (spanSquares - 10) / 2 * unit, marginY = (spanSquares - 10) / 2 * unitY;
+    for (int n = 1; n <= 100; ++n) {
+        int row = (n - 1) / 10, col = (n - 1) % 10;
+        if (row % 2 == 1) col = 9 - col;
+        float x = margin + col * unit, y = marginY + (9 - row) * unitY;
+        PaintSquareNumber(c, n, x + unit / 2, y + unitY / 2, unitY);
+    }
+}
+
 namespace {
 
 // A square laid over the board's own colours: only a soft gloss and a fine
@@ -150,14 +168,13 @@ void Plate(VectorCanvas& c, Color top, Color bottom, Color rim) {
 
 }  // namespace
 
-void PaintStartPlate(VectorCanvas& c) {
+void PaintStartPlate(VectorCanvas& c, float padsAt) {
     float w = Width(c), h = Height(c);
     Plate(c, Hex(0xBDEBFF), Hex(0x6FC6F2), Hex(0x2A86C8));
     // Four little pads where the tokens wait.
-    const float px[4] = {0.38f, 0.62f, 0.38f, 0.62f}, py[4] = {0.28f, 0.28f, 0.72f, 0.72f};
     for (int i = 0; i < 4; ++i) {
         c.BeginPath();
-        c.Circle(w * px[i], h * py[i], std::min(w, h) * 0.16f);
+        c.Circle(w * padsAt + (i % 2 == 0 ? -0.2f : 0.2f) * h, h * (i < 2 ? 0.28f : 0.72f), std::min(w, h) * 0.16f);
         c.Fill(Paint::Solid(Color(1, 1, 1, 0.35f)));
     }
     Sparkle(c, w * 0.12f, h * 0.3f, h * 0.1f, Color(1, 1, 1, 0.9f));
@@ -167,14 +184,15 @@ void PaintStartPlate(VectorCanvas& c) {
 void PaintFinishPlate(VectorCanvas& c) {
     float w = Width(c), h = Height(c);
     Plate(c, Hex(0xFFF1A6), Hex(0xFFC531), Hex(0xC9851A));
-    // Chequered bands at both ends, like a finishing line.
-    float cell = h * 0.14f;
+    // Narrow chequered bands at both ends, like a finishing line, leaving
+    // the middle clear for the word the scene writes over it.
+    float cell = h * 0.1f;
     for (int side = 0; side < 2; ++side) {
-        float x0 = side == 0 ? w * 0.08f : w * 0.92f - 2 * cell;
+        float x0 = side == 0 ? w * 0.04f : w * 0.96f - 2 * cell;
         for (int i = 0; i < 2; ++i)
-            for (int j = 0; j < 5; ++j) {
+            for (int j = 0; j < 7; ++j) {
                 c.BeginPath();
-                c.Rect(x0 + i * cell, h * 0.14f + j * cell, cell, cell);
+                c.Rect(x0 + i * cell, h * 0.13f + j * cell, cell, cell);
                 c.Fill(Paint::Solid((i + j) % 2 == 0 ? Hex(0x2B2440, 0.85f) : Color(1, 1, 1, 0.9f)));
             }
     }
@@ -253,8 +271,11 @@ void PaintTargetTwist(VectorCanvas& c) {
 void AddBoardArt(GameArt& a) {
     a.Add("board/frame", [](VectorCanvas& c) { PaintBoardPicture(c, 10.4f, true); });
     a.Add("board/frame-glossed", [](VectorCanvas& c) { PaintBoardPicture(c, 10.4f, true, true); });
+    a.Add("board/numbers", [](VectorCanvas& c) { PaintBoardNumbers(c, 10.4f); });
     a.Add("board/square", PaintSquare);
-    a.Add("board/start", PaintStartPlate);
+    // The match's plate: the tokens wait at its left end (0.85 squares in),
+    // the word stands on its right end.
+    a.Add("board/start", [](VectorCanvas& c) { PaintStartPlate(c, 0.85f * Height(c) / std::max(1.0f, Width(c))); });
     a.Add("board/finish", PaintFinishPlate);
     a.Add("board/hint", PaintHint);
     a.Add("board/target-normal", PaintTargetNormal);

@@ -9,8 +9,13 @@ class VectorCanvas;
 // picture spanning spanSquares squares; with markings, the perfect squares
 // and primes ringed and the way on shown in each square's corner.
 // Glossed, every square also carries the gloss and edge of the square
-// picture, tinted light and dark like a chequer, and its number: the match
-// board draws its squares that way in one picture.
+// picture, tinted light and dark like a chequer: the match board draws its
+// squares that way in one picture.
 void PaintBoardPicture(engine::render::VectorCanvas& c, float spanSquares, bool markings, bool glossed = false);
-void PaintStartPlate(engine::render::VectorCanvas& c);
+// The square numbers 1 to 100 alone, each with a pale rim, placed as on
+// PaintBoardPicture of the same span; clear everywhere else.
+void PaintBoardNumbers(engine::render::VectorCanvas& c, float spanSquares);
+// The start area's plate with four pads where the tokens wait, around
+// padsAt of its width.
+void PaintStartPlate(engine::render::VectorCanvas& c, float padsAt = 0.5f);
 void PaintFinishPlate(engine::render::VectorCanvas& c);

@@ -195,7 +195,7 @@ void AddTutorialArt(GameArt& a) {
     a.Add("tutorial/arrow-right", [](VectorCanvas& c) { Arrow(c, 0); });
     a.Add("tutorial/arrow-left", [](VectorCanvas& c) { Arrow(c, 1); });
     a.Add("tutorial/arrow-up", [](VectorCanvas& c) { Arrow(c, 2); });
-    a.Add("tutorial/start", PaintStartPlate);
+    a.Add("tutorial/start", [](VectorCanvas& c) { PaintStartPlate(c); });
     a.Add("tutorial/mark-prime", [](VectorCanvas& c) { Ring(c, Color(1, 1, 1, 1)); });
     a.Add("tutorial/mark-square", [](VectorCanvas& c) { Ring(c, Hex(0xE8453C)); });
     a.Add("tutorial/snake", Snake);
