@@ -153,9 +153,13 @@ void BuildCreditsPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUI
     engine::GameObject* panel = SlidingPanel(e, "CreditsPanel", canvas, {920, 1200}, "Credits");
     engine::GameObject* c = ContainerOf(panel);
     menu->creditsPanel = panel;
-    // The lines come in one by one, the first time the credits open on a visit.
+    // Every line reads at once, in a softer ink; the first time the credits
+    // open on a visit the lines then light up to full ink one after another.
     engine::GameObject* lines = Node(e, "Lines", c, {0, 60}, {820, 700});
-    lines->AddComponent<ActivateAllChildren>();
+    engine::GameObject* lit = Node(e, "LitLines", c, {0, 60}, {820, 700});
+    auto* reveal = lit->AddComponent<ActivateAllChildren>();
+    reveal->introWaitTime = 0;
+    reveal->durationWait = 0.3f;
     const char* credits[] = {
         "Game design and code: the Snakes & Ladders team",
         "Board, tokens and characters: drawn in vectors",
@@ -163,10 +167,13 @@ void BuildCreditsPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUI
         "Rules: the old race game, with square snakes and prime ladders",
         "Thank you for playing!",
     };
+    constexpr engine::Color Soft{0.36f, 0.39f, 0.46f};
     float y = 280;
     int i = 0;
     for (const char* line : credits) {
-        Label(e, "Line" + std::to_string(++i), lines, line, {0, y}, {820, 110}, 38);
+        std::string name = "Line" + std::to_string(++i);
+        Label(e, name, lines, line, {0, y}, {820, 110}, 38, Soft);
+        Label(e, name, lit, line, {0, y}, {820, 110}, 38);
         y -= 140;
     }
     TextButton(e, "BackButton", c, "Back", {0, -490}, {360, 110}, [menu] { menu->ShowCreditsPanel(false); });

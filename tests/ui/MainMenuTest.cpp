@@ -373,20 +373,37 @@ TEST_F(MainMenu, TheMenuShowsTheStoredTicketBalance) {
     EXPECT_TRUE(menu->ticketTracker->gameObject->ActiveInHierarchy());
 }
 
-TEST_F(MainMenu, CreditsLinesAppearOneAfterAnother) {
+TEST_F(MainMenu, CreditsLinesReadAtOnceAndLightUpOneAfterAnother) {
     Open();
     Click(menu->mainPanel, "CreditsButton");
     GameObject* lines = menu->creditsPanel->FindChild("Container/Lines");
+    GameObject* lit = menu->creditsPanel->FindChild("Container/LitLines");
     ASSERT_NE(lines, nullptr);
+    ASSERT_NE(lit, nullptr);
     engine.Tick(Frame);
-    auto shown = [lines] {
+    auto shown = [](GameObject* parent) {
         int n = 0;
-        for (auto& child : lines->Children()) n += child->ActiveSelf() ? 1 : 0;
+        for (auto& child : parent->Children()) n += child->ActiveInHierarchy() ? 1 : 0;
         return n;
     };
-    EXPECT_EQ(shown(), 0);
-    engine.FastForward(2.1);
-    EXPECT_EQ(shown(), 1);
-    engine.FastForward(5);
-    EXPECT_EQ(shown(), static_cast<int>(lines->Children().size()));
+    const int count = static_cast<int>(lines->Children().size());
+    ASSERT_EQ(count, 5);
+    ASSERT_EQ(static_cast<int>(lit->Children().size()), count);
+    // Each lit line covers the same text in the same place.
+    for (int i = 0; i < count; ++i) {
+        auto* soft = lines->Children()[i]->GetComponent<Text>();
+        auto* full = lit->Children()[i]->GetComponent<Text>();
+        ASSERT_TRUE(soft && full);
+        EXPECT_EQ(soft->text, full->text);
+        EXPECT_EQ(lines->Children()[i]->transform.AnchoredPosition().y, lit->Children()[i]->transform.AnchoredPosition().y);
+    }
+    EXPECT_EQ(shown(lines), count);
+    EXPECT_LE(shown(lit), 1);
+    engine.FastForward(0.4);
+    int early = shown(lit);
+    EXPECT_GE(early, 1);
+    EXPECT_LT(early, count);
+    engine.FastForward(3);
+    EXPECT_EQ(shown(lit), count);
+    EXPECT_EQ(shown(lines), count);
 }
