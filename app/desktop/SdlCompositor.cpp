@@ -168,8 +168,14 @@ void SdlCompositor::Draw(const DrawCommand& c) {
             SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), src.w, src.h};
             SDL_RenderCopy(renderer, t.texture, &src, &dst);
         } else {
-            SDL_FRect dst{x, y, w, h};
-            SDL_RenderCopyF(renderer, t.texture, &src, &dst);
+            // Both edges rounded to whole pixels: pieces that share an edge
+            // (the halves of a wrapped background) then share its pixel, where
+            // a position and a width rounded apart could leave a seam.
+            int left = static_cast<int>(std::lround(x)), top = static_cast<int>(std::lround(y));
+            int right = static_cast<int>(std::lround(x + w)), bottom = static_cast<int>(std::lround(y + h));
+            if (right <= left || bottom <= top) return;
+            SDL_Rect dst{left, top, right - left, bottom - top};
+            SDL_RenderCopy(renderer, t.texture, &src, &dst);
         }
         return;
     }

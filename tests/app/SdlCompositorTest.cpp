@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/desktop/OffscreenTarget.h"
 #include "engine/render/VectorCanvas.h"
 
@@ -110,4 +112,35 @@ TEST_F(SdlCompositorTest, DrawsStayInsideTheClip) {
     target.Compositor().SetClip({});
     EXPECT_GT(At(20, 20).r, 200);
     EXPECT_EQ(At(30, 20).r, 0);
+}
+
+TEST_F(SdlCompositorTest, TwoHalvesOfAScaledPictureMeetWithoutASeam) {
+    // A wrapped background: the picture drawn in two pieces side by side and
+    // one above the other, scaled by a step that puts their shared edges
+    // between pixels. Nothing of the black beneath may show through.
+    for (float scale : {0.884f, 0.6667f, 1.41f, 0.3125f})
+        for (float split : {0.3f, 0.5f, 0.73f}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " split " << split);
+            target.Compositor().Clear(Color(0, 0, 0, 1));
+            auto piece = [&](float u0, float u1, float v0, float v1, float shiftU, float shiftV) {
+                DrawCommand c = At40(10.3f, 12.6f);
+                c.transform.a = c.transform.d = scale;
+                c.transform.tx += shiftU * 40 * scale;
+                c.transform.ty += shiftV * 40 * scale;
+                c.region = {u0, v0, u1, v1};
+                target.Compositor().Draw(c);
+            };
+            piece(split, 1, 0, 1, -split, 0);
+            piece(0, split, 0, 1, 1 - split, 0);
+            int left = static_cast<int>(std::ceil(10.3f)), right = static_cast<int>(std::floor(10.3f + 40 * scale));
+            int row = static_cast<int>(12.6f + 20 * scale);
+            for (int x = left + 1; x < right - 1; ++x) EXPECT_GT(At(x, row).r, 200) << "x " << x;
+
+            target.Compositor().Clear(Color(0, 0, 0, 1));
+            piece(0, 1, split, 1, 0, -split);
+            piece(0, 1, 0, split, 0, 1 - split);
+            int top = static_cast<int>(std::ceil(12.6f)), bottom = static_cast<int>(std::floor(12.6f + 40 * scale));
+            int column = static_cast<int>(10.3f + 20 * scale);
+            for (int y = top + 1; y < bottom - 1; ++y) EXPECT_GT(At(column, y).r, 200) << "y " << y;
+        }
 }
