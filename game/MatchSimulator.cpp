@@ -16,11 +16,16 @@ class Counter : public MatchObserver {
 public:
     explicit Counter(MatchSimulator::MatchRecord& record) : record(record) {}
 
-    void TurnBegan(int slot) override {
-        if (Valid(slot)) ++record.slots[slot].turns;
-    }
+    // A turn counts once its first roll starts: as the match ends the die
+    // passes to the token left on the board, which never plays that turn.
+    void TurnBegan(int slot) override { waitingTurn = slot; }
     void RollStarted(int slot) override {
-        if (Valid(slot)) ++record.slots[slot].rolls;
+        if (!Valid(slot)) return;
+        ++record.slots[slot].rolls;
+        if (slot == waitingTurn) {
+            ++record.slots[slot].turns;
+            waitingTurn = -1;
+        }
     }
     void SnakeBitten(int slot, int) override {
         if (Valid(slot)) ++record.slots[slot].bites;
@@ -33,6 +38,7 @@ public:
 private:
     bool Valid(int slot) const { return slot >= 0 && slot < static_cast<int>(record.slots.size()); }
     MatchSimulator::MatchRecord& record;
+    int waitingTurn = -1;
 };
 
 // Long enough that a match needs few of them, short enough that little runs

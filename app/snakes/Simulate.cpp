@@ -96,6 +96,17 @@ Summary Summarise(std::vector<int> values) {
     return s;
 }
 
+// Match i of a run plays a seed mixed from the run's seed and i, so runs with
+// neighbouring seeds share no matches (with seed + i, --seed 6 replayed all
+// but one of --seed 5's). Match 0 plays the run's seed itself: a match is
+// replayed alone with --matches 1 and the seed its line reports.
+std::uint64_t SplitMix64(std::uint64_t z) {
+    z += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 const char* ModeName(GameManager::GameMode mode) { return mode == GameManager::GameMode::Twist ? "twist" : "normal"; }
 
 void WriteJson(std::ostream& out, long long index, const MatchSimulator::MatchRecord& r, GameManager::GameMode mode) {
@@ -168,6 +179,11 @@ private:
 
 }  // namespace
 
+std::uint64_t MatchSeed(std::uint64_t runSeed, long long match) {
+    if (match == 0) return runSeed;
+    return SplitMix64(SplitMix64(runSeed) + static_cast<std::uint64_t>(match));
+}
+
 const char* SimulateUsage() {
     return "snakes simulate --matches N [--players 2..4] [--mode normal|twist] [--seed S] [--board FILE] [--json]\n"
            "  Plays N bot-only matches through the real match rules and prints the distribution of\n"
@@ -205,7 +221,7 @@ int RunSimulate(const std::vector<std::string>& words, std::ostream& out, std::o
     Report report(args.players);
     for (long long i = 0; i < args.matches; ++i) {
         // Each match has a seed of its own, so any one of them can be replayed alone.
-        MatchSimulator::MatchRecord r = simulator.Play(seed + static_cast<std::uint64_t>(i));
+        MatchSimulator::MatchRecord r = simulator.Play(MatchSeed(seed, i));
         if (!r.finished) {
             err << "simulate: match " << i << " (seed " << r.seed << ") did not finish within "
                 << static_cast<long long>(r.gameSeconds) << " s of game time\n";

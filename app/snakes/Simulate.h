@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 // success, 1 when the board cannot be used or a match does not finish, 2 for
 // bad arguments (with the usage on err).
 int RunSimulate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The seed match `match` (0-based) of a run plays: the run's seed for match 0,
+// a 64-bit mix of the run's seed and the match number after it.
+std::uint64_t MatchSeed(std::uint64_t runSeed, long long match);
 
 // The usage text of the simulate command.
 const char* SimulateUsage();

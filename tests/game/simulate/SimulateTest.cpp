@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -44,7 +46,7 @@ TEST(Simulate, JsonGivesOneObjectPerMatchInTheDocumentedShape) {
         ASSERT_FALSE(j.is_discarded());
         EXPECT_EQ(j.size(), 4u);
         EXPECT_EQ(j["match"], i);
-        EXPECT_EQ(j["seed"], 7 + i);
+        EXPECT_EQ(j["seed"], MatchSeed(7, static_cast<long long>(i)));
         EXPECT_EQ(j["mode"], "twist");
         ASSERT_EQ(j["slots"].size(), 3u);
         std::set<int> ranks;
@@ -71,14 +73,63 @@ TEST(Simulate, TheSameSeedGivesTheSameOutputAndEachMatchReplaysAlone) {
     EXPECT_EQ(a.out, b.out);
     Outcome other = Simulate({"--matches", "4", "--seed", "12", "--json"});
     EXPECT_NE(a.out, other.out);
-    Outcome alone = Simulate({"--matches", "1", "--seed", "13", "--json"});
     auto all = Lines(a.out);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0]["seed"], 11u);
+    // A match is replayed alone with the seed its line reports.
+    Outcome alone = Simulate({"--matches", "1", "--seed", std::to_string(all[2]["seed"].get<std::uint64_t>()), "--json"});
     auto one = Lines(alone.out);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0]["slots"], all[2]["slots"]);
     Outcome summaryA = Simulate({"--matches", "5", "--seed", "3"});
     Outcome summaryB = Simulate({"--matches", "5", "--seed", "3"});
     EXPECT_EQ(summaryA.out, summaryB.out);
+}
+
+TEST(Simulate, NeighbouringSeedsShareNoMatches) {
+    // With seed + i, --seed 6 would replay every match of --seed 5 but the first.
+    std::set<std::uint64_t> five, six;
+    for (long long i = 0; i < 2000; ++i) {
+        five.insert(MatchSeed(5, i));
+        six.insert(MatchSeed(6, i));
+    }
+    EXPECT_EQ(five.size(), 2000u);
+    EXPECT_EQ(six.size(), 2000u);
+    std::vector<std::uint64_t> shared;
+    std::set_intersection(five.begin(), five.end(), six.begin(), six.end(), std::back_inserter(shared));
+    EXPECT_TRUE(shared.empty()) << shared.size() << " match seeds in common";
+    // And the matches themselves differ, not only their numbers.
+    Outcome a = Simulate({"--matches", "6", "--seed", "5", "--json"});
+    Outcome b = Simulate({"--matches", "6", "--seed", "6", "--json"});
+    auto la = Lines(a.out), lb = Lines(b.out);
+    ASSERT_EQ(la.size(), 6u);
+    ASSERT_EQ(lb.size(), 6u);
+    int same = 0;
+    for (size_t i = 1; i < 6; ++i) same += la[i]["slots"] == lb[i - 1]["slots"];
+    EXPECT_LT(same, 5);
+}
+
+TEST(Simulate, ATokenIsCountedOnlyForTheTurnsItPlayed) {
+    // Two players alternate and slot 0 starts, so the winner has played one
+    // turn more than the loser when it started, and as many when it did not.
+    // The turn that passes to the loser as the match ends is not played.
+    Outcome r = Simulate({"--matches", "40", "--players", "2", "--seed", "21", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 40u);
+    int slot0Won = 0;
+    for (const auto& j : lines) {
+        const auto& s = j["slots"];
+        int winner = s[0]["rank"] == 1 ? 0 : 1;
+        int loser = 1 - winner;
+        slot0Won += winner == 0;
+        EXPECT_EQ(s[winner]["turns"].get<int>() - s[loser]["turns"].get<int>(), winner == 0 ? 1 : 0) << j.dump();
+        // Every turn played has at least one roll.
+        for (const auto& slot : s) EXPECT_GE(slot["rolls"].get<int>(), slot["turns"].get<int>()) << j.dump();
+    }
+    // Both cases were seen.
+    EXPECT_GT(slot0Won, 0);
+    EXPECT_LT(slot0Won, 40);
 }
 
 TEST(Simulate, TheSummaryGivesTheDistributionsAndTheFinishingOrder) {
