@@ -8,6 +8,7 @@
 #include "engine/Canvas.h"
 #include "engine/Graphic.h"
 #include "engine/InputField.h"
+#include "engine/ShowGuard.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStorage.h"
 #include "engine/Preferences.h"
@@ -566,7 +567,7 @@ void Engine::RemoveFramePump(int id) {
 void Engine::DispatchInput() {
     for (const Input::Tap& tap : input.Taps()) {
         GameObject* hit = UiRaycast(*this, tap.position);
-        if (!hit) continue;
+        if (!hit || ShowGuard::HoldingAbove(*hit)) continue;
         Selectable* target = hit->GetComponentInParent<Selectable>();
         // Focus follows the tap: any other focused field loses it.
         for (InputField* f : FindObjectsOfType<InputField>())

@@ -1,5 +1,8 @@
 #include "engine/Button.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "engine/InputField.h"
+#include "engine/ShowGuard.h"
 #include "engine/Toggle.h"
 #include "engine/Utf8.h"
 
@@ -19,6 +22,19 @@ void Toggle::SetIsOn(bool value, bool notify) {
     if (!notify) return;
     auto handlers = onValueChanged;
     for (auto& h : handlers) h(isOn);
+}
+
+void ShowGuard::OnEnable() { shownAt = GetEngine().GetTime().unscaledTime; }
+
+bool ShowGuard::Holding() const {
+    if (!IsActiveAndEnabled() || shownAt < 0) return false;
+    return GetEngine().GetTime().unscaledTime - shownAt < seconds;
+}
+
+const ShowGuard* ShowGuard::HoldingAbove(const GameObject& o) {
+    for (const GameObject* at = &o; at; at = at->Parent())
+        if (const ShowGuard* g = at->GetComponent<ShowGuard>(); g && g->Holding()) return g;
+    return nullptr;
 }
 
 std::string InputField::Sanitize(std::string_view s) { return utf8::StripControls(s); }

@@ -9,6 +9,7 @@
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
+#include "engine/ShowGuard.h"
 #include "engine/Text.h"
 #include "game/DiceController.h"
 #include "game/GameManager.h"
@@ -219,7 +220,10 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
         ui->GoToMainMenu();
     });
 
+    // The panels that appear by themselves hold their taps and keys for a
+    // moment, so the presses of a player still rolling do not answer them.
     ui->gameOverPanel = Panel(e, "GameOverPanel", canvas, {900, 1200}, &window);
+    ui->gameOverPanel->AddComponent<engine::ShowGuard>();
     ui->playerWinTracker = Label(e, "Headline", window, {0, 470}, {860, 110}, "", 76, Ink, true);
     static const char* const slotNames[4] = {"ResultSlot1", "ResultSlot2", "ResultSlot3", "ResultSlot4"};
     static const char* const places[4] = {"1st", "2nd", "3rd", "4th"};
@@ -235,6 +239,7 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     TextButton(e, "MenuButton", window, {0, -480}, "Main menu", [ui] { ui->GoToMainMenu(); });
 
     ui->gameOverMultiplayerPanel = Panel(e, "GameOverMultiplayerPanel", canvas, {900, 900}, &window);
+    ui->gameOverMultiplayerPanel->AddComponent<engine::ShowGuard>();
     ui->winScreenPanel = Ui(e, "WinScreen", window, {0, 150}, {860, 400});
     Label(e, "Text", ui->winScreenPanel, {0, 0}, {860, 200}, "You made it to the finish!", 64, Ink, true);
     ui->loseScreenPanel = Ui(e, "LoseScreen", window, {0, 150}, {860, 400});
@@ -243,6 +248,7 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     TextButton(e, "MenuButton", window, {0, -300}, "Main menu", [ui] { ui->GoToMainMenu(); });
 
     ui->adPanel = Panel(e, "AdPanel", canvas, {860, 760}, &window);
+    ui->adPanel->AddComponent<engine::ShowGuard>();
     Label(e, "Text", window, {0, 190}, {780, 300},
           "Watch a short video and no snake can bite you for the rest of this match?", 48, Ink, true);
     TextButton(e, "WatchButton", window, {0, -110}, "Watch video", [ui] {
@@ -253,6 +259,7 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
 
     GameObject* left = Panel(e, "PlayerLeftPanel", canvas, {820, 520}, &window);
     ui->playerLeftPanel = left;
+    left->AddComponent<engine::ShowGuard>();
     Label(e, "Text", window, {0, 90}, {760, 200}, "A player has left the match", 56, Ink, true);
     TextButton(e, "OkButton", window, {0, -140}, "OK", [left] { left->SetActive(false); });
 

@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/ShowGuard.h"
 #include "engine/Text.h"
 #include "services/AdSdkHouseInterstitial.h"
 #include "services/AdSdkHouseRewardedVideo.h"
@@ -148,6 +149,9 @@ void AdSdkHouse::ShowInterstitialCard(int adId) {
     look.body = CardMessages[(stats.interstitialShows - 1) % (sizeof(CardMessages) / sizeof(CardMessages[0]))];
     look.keepAcrossLoads = true;
     ServiceOverlay* card = ServiceOverlay::Build(engine, look);
+    // The card comes up by itself at the end of a match, under the fingers of
+    // a player who may still be pressing to roll.
+    card->gameObject->AddComponent<engine::ShowGuard>();
     card->onClose = [this, adId] { Runner()->StartSequence(RaiseInterstitialClosed(adId)); };
     screen = engine::Ref<ServiceOverlay>(card);
     Runner()->StartSequence(RaiseOpening(Kind::Interstitial, adId));

@@ -11,7 +11,9 @@ engine::Selectable* DefaultControl(const engine::Engine& engine) {
     // Per scene, the candidates in order of preference; the first that can be
     // operated and is not covered wins (a prompt's OK over the form behind it).
     static const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
-        {"SampleScene", {"Dice", "DeclineButton", "PlayAgainButton", "ResumeButton", "OkButton"}},
+        // The results have no default: the key that rolls must not start the
+        // next match; Tab chooses "Play again" or "Main menu" there.
+        {"SampleScene", {"Dice", "DeclineButton", "ResumeButton", "OkButton"}},
         {"EnterName", {"OkButton", "ConfirmButton"}},
         {"Tutorial", {"Dice", "NextButton"}},
         {"MainMenu", {"PlayButton"}},
