@@ -184,7 +184,9 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     dieButton->AddListener([dice] { dice->OnTap(); });
     hud.dice = dice;
 
-    GameObject* hand = Ui(e, "TutorialHand", gamePanel, {170, 40}, {140, 140}, Bottom);
+    // The hand points at the place the die slides to, so it shows where to
+    // tap before the die has arrived (its fingertip lies left of its centre).
+    GameObject* hand = Ui(e, "TutorialHand", gamePanel, DiceController::ShownPosition + Vec2{110, -25}, {140, 140}, Bottom);
     hand->transform.localRotation = 25;
     AddImage(hand, "ui/hand");
     hud.tutorialHand = hand;
@@ -197,7 +199,8 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     ui->soundSprite = IconButton(e, "SoundButton", gamePanel, {-420, 110}, "ui/icon-sound-on", [ui] { ui->ToggleSound(); });
     ui->musicSprite = IconButton(e, "MusicButton", gamePanel, {-270, 110}, "ui/icon-music-on", [ui] { ui->ToggleMusic(); });
     ui->tutorialButton =
-        IconButton(e, "TutorialButton", gamePanel, {270, 110}, "ui/icon-tutorial", [g] { g->LoadTutorialScene(); })
+        IconButton(e, "TutorialButton", gamePanel, {270, 110}, "ui/icon-tutorial",
+                   [g, ui] { ui->AskBeforeLeaving([g] { g->LoadTutorialScene(); }); })
             ->gameObject->Parent();
     IconButton(e, "PauseButton", gamePanel, {420, 110}, "ui/icon-pause", [g] { g->PauseGame(true); });
 
@@ -213,11 +216,14 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     ui->pausePanel = Panel(e, "PausePanel", canvas, {800, 760}, &window);
     Label(e, "Title", window, {0, 260}, {700, 100}, "Paused", 80, Ink, true);
     TextButton(e, "ResumeButton", window, {0, 90}, "Resume", [g] { g->PauseGame(false); });
-    TextButton(e, "RestartButton", window, {0, -60}, "Restart", [g] { g->ReloadGame(); });
+    TextButton(e, "RestartButton", window, {0, -60}, "Restart",
+               [g, ui] { ui->AskBeforeLeaving([g] { g->ReloadGame(); }); });
     // Leaving from the pause must not take the stopped clock into the menu.
     TextButton(e, "MenuButton", window, {0, -210}, "Main menu", [g, ui] {
-        g->PauseGame(false);
-        ui->GoToMainMenu();
+        ui->AskBeforeLeaving([g, ui] {
+            g->PauseGame(false);
+            ui->GoToMainMenu();
+        });
     });
 
     // The panels that appear by themselves hold their taps and keys for a
@@ -256,6 +262,13 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
         ui->ShowRewardedVideoAd();
     });
     TextButton(e, "DeclineButton", window, {0, -260}, "No thanks", [ui] { ui->DeclineRewardedVideoAd(); });
+
+    // Over the pause panel and the HUD buttons that lead out of the match.
+    ui->leavePanel = Panel(e, "LeavePanel", canvas, {840, 640}, &window);
+    Label(e, "Title", window, {0, 200}, {760, 100}, "Leave this match?", 64, Ink, true);
+    Label(e, "Text", window, {0, 80}, {760, 120}, "The match you are playing will be lost.", 40, Ink);
+    TextButton(e, "StayButton", window, {0, -70}, "Keep playing", [ui] { ui->CancelLeave(); }, {460, 120});
+    TextButton(e, "LeaveButton", window, {0, -220}, "Leave", [ui] { ui->ConfirmLeave(); }, {460, 120});
 
     GameObject* left = Panel(e, "PlayerLeftPanel", canvas, {820, 520}, &window);
     ui->playerLeftPanel = left;

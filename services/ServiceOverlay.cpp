@@ -7,7 +7,10 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
+#include "engine/Input.h"
+#include "engine/ShowGuard.h"
 #include "engine/Text.h"
+#include "engine/UiRaycast.h"
 
 namespace {
 
@@ -67,6 +70,17 @@ ServiceOverlay* ServiceOverlay::Build(engine::Engine& e, const Look& look) {
 
     if (look.keepAcrossLoads) root->DontDestroyOnLoad();
     return overlay;
+}
+
+void ServiceOverlay::Update(float) {
+    if (closing || !GetEngine().GetInput().GetKeyDown(engine::Key::Escape)) return;
+    // Of several overlays only the one on top answers; one that has just come
+    // up by itself holds its keys as it holds its taps.
+    const engine::GameObject* top = engine::UiRaycast(GetEngine(), {0, 0});
+    const engine::GameObject* root = top;
+    while (root && root->Parent()) root = root->Parent();
+    if (root != gameObject || engine::ShowGuard::HoldingAbove(*top)) return;
+    if (closeButton && closeButton->CanActivate()) closeButton->Click();
 }
 
 void ServiceOverlay::Close() {

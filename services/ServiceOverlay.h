@@ -37,6 +37,8 @@ public:
     // Runs once, when the overlay is closed (by its button or by Close()).
     std::function<void()> onClose;
 
+    // The back key closes the overlay when it lies on top, as its X does.
+    void Update(float deltaTime) override;
     // Takes the overlay off the screen and runs onClose.
     void Close();
     // Takes it off without running onClose (its owner is going away).

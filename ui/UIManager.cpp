@@ -6,7 +6,9 @@
 #include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "engine/ShowGuard.h"
 #include "engine/Text.h"
+#include "engine/UiRaycast.h"
 #include "game/GameManager.h"
 #include "game/MatchServices.h"
 #include "game/Player.h"
@@ -39,8 +41,48 @@ void UIManager::Start() {
 }
 
 void UIManager::Update(float) {
-    if (GetEngine().GetInput().GetKeyDown(engine::Key::Escape))
+    if (GetEngine().GetInput().GetKeyDown(engine::Key::Escape)) AnswerBackKey();
+}
+
+namespace {
+
+bool Within(const engine::GameObject* o, const engine::GameObject* ancestor) {
+    for (; o; o = o->Parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+const engine::GameObject* RootOf(const engine::GameObject* o) {
+    while (o && o->Parent()) o = o->Parent();
+    return o;
+}
+
+}  // namespace
+
+void UIManager::AnswerBackKey() {
+    // What lies on top at the middle of the screen is what the player looks
+    // at: every panel covers it.
+    const engine::GameObject* top = engine::UiRaycast(GetEngine(), {0, 0});
+    // A layer of another part (an advert, a services page) over the match
+    // answers for itself; the match's own layers are the HUD and the
+    // connection screen of online play.
+    GameManager* gm = GameManager::Instance();
+    const engine::GameObject* layer = RootOf(top);
+    if (top && gamePanel && layer != RootOf(gamePanel) && !(gm && layer == gm->connectCanvas)) return;
+    // A panel that has just come up by itself takes no key yet.
+    if (top && engine::ShowGuard::HoldingAbove(*top)) return;
+    auto onTop = [top](engine::GameObject* panel) { return panel && panel->ActiveInHierarchy() && Within(top, panel); };
+    if (onTop(leavePanel)) {
+        CancelLeave();
+    } else if (onTop(adPanel)) {
+        DeclineRewardedVideoAd();
+    } else if (onTop(playerLeftPanel)) {
+        playerLeftPanel->SetActive(false);
+    } else if (onTop(gameOverPanel) || onTop(gameOverMultiplayerPanel)) {
+        // The results stay: there is no match left to pause, and the way on is one of their buttons.
+    } else {
         PauseGame(!(pausePanel && pausePanel->ActiveSelf()));
+    }
 }
 
 engine::Sequence UIManager::RewardedVideoOffer() {
@@ -201,6 +243,36 @@ void UIManager::ShowRewardedVideoAd() { MatchServices::ShowRewardVideo(); }
 void UIManager::DeclineRewardedVideoAd() {
     if (adPanel) adPanel->SetActive(false);
 }
+
+void UIManager::AskBeforeLeaving(std::function<void()> leave) {
+    GameManager* gm = GameManager::Instance();
+    if (!leavePanel || !gm || gm->gameOver) {
+        if (leave) leave();
+        return;
+    }
+    pendingLeave = std::move(leave);
+    if (leavePanel->ActiveSelf()) return;
+    // Offline the match holds still while the player decides; online the room plays on.
+    scaleBeforeAsking = GetEngine().GetTime().timeScale;
+    if (CurrentPlayMode() != GameManager::PlayMode::OnlineMultiplayer) GetEngine().SetTimeScale(0);
+    leavePanel->SetActive(true);
+}
+
+void UIManager::ConfirmLeave() {
+    std::function<void()> leave = std::move(pendingLeave);
+    pendingLeave = nullptr;
+    CancelLeave();
+    if (leave) leave();
+}
+
+void UIManager::CancelLeave() {
+    pendingLeave = nullptr;
+    if (!leavePanel || !leavePanel->ActiveSelf()) return;
+    leavePanel->SetActive(false);
+    if (CurrentPlayMode() != GameManager::PlayMode::OnlineMultiplayer) GetEngine().SetTimeScale(scaleBeforeAsking);
+}
+
+bool UIManager::IsAskingToLeave() const { return leavePanel && leavePanel->ActiveSelf(); }
 
 void UIManager::ToggleSound() {
     Prefs().SetInt(PrefKeys::Sound, IsOn(Prefs(), PrefKeys::Sound) ? 0 : 1);

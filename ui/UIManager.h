@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     engine::GameObject* loseScreenPanel = nullptr;
     engine::GameObject* playerLeftPanel = nullptr;
     engine::GameObject* adPanel = nullptr;
+    // Asks before a match under way is left (for the menu, the tutorial, a restart).
+    engine::GameObject* leavePanel = nullptr;
     // The HUD entries, one per token slot: each has an image (its tint marks
     // the turn), a child "Image" with the clips "player_active" and
     // "player_inactive", and a child "Position" with a text label.
@@ -59,8 +62,9 @@ public:
 
     // Opening of the HUD; runs after the match controller has read the play mode.
     void Start() override;
-    // The back key toggles the pause overlay.
+    // The back key answers the panel on top, else toggles the pause overlay.
     void Update(float deltaTime) override;
+    void AnswerBackKey();
 
     engine::Sequence RewardedVideoOffer();
     void SetCurrentPlayerChance(int currentPlayer);
@@ -79,6 +83,14 @@ public:
     void ShowRewardedVideoAd();
     // The offer panel's refusal: hides the offer.
     void DeclineRewardedVideoAd();
+    // Runs `leave` at once when no match is under way (it is over); otherwise
+    // shows leavePanel, with the match held still, and runs it only when the
+    // player confirms there.
+    void AskBeforeLeaving(std::function<void()> leave);
+    void ConfirmLeave();
+    // Closes leavePanel and lets the match go on as it was.
+    void CancelLeave();
+    bool IsAskingToLeave() const;
     void ToggleSound();
     void ToggleMusic();
     void SetSound();
@@ -98,4 +110,7 @@ private:
     engine::GameObject* EntryChild(int index, const char* child) const;
     // Whether this device plays the token in the slot (online: its own token).
     bool OwnedHere(int slot) const;
+
+    std::function<void()> pendingLeave;
+    float scaleBeforeAsking = 1;
 };

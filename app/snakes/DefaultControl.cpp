@@ -13,7 +13,7 @@ engine::Selectable* DefaultControl(const engine::Engine& engine) {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
         // The results have no default: the key that rolls must not start the
         // next match; Tab chooses "Play again" or "Main menu" there.
-        {"SampleScene", {"Dice", "DeclineButton", "ResumeButton", "OkButton"}},
+        {"SampleScene", {"Dice", "StayButton", "DeclineButton", "ResumeButton", "OkButton"}},
         {"EnterName", {"OkButton", "ConfirmButton"}},
         {"Tutorial", {"Dice", "NextButton"}},
         {"MainMenu", {"PlayButton"}},

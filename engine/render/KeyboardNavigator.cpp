@@ -20,7 +20,14 @@ bool KeyboardNavigator::Reachable(const Engine& engine, const Selectable& contro
     if (!control.CanActivate()) return false;
     const Transform& t = control.gameObject->transform;
     if (t.size.x <= 0 || t.size.y <= 0) return false;
-    GameObject* hit = UiRaycast(engine, Centre(control));
+    Vec2 centre = Centre(control);
+    // A control still outside its layer (a die that has not slid in yet) is
+    // not on screen, and nothing covers it there.
+    const GameObject* root = control.gameObject;
+    while (root->Parent()) root = root->Parent();
+    const Transform& layer = root->transform;
+    if (layer.size.x > 0 && layer.size.y > 0 && !layer.RectContains(centre)) return false;
+    GameObject* hit = UiRaycast(engine, centre);
     return hit && hit->GetComponentInParent<Selectable>() == &control;
 }
 

@@ -97,3 +97,18 @@ TEST_F(MatchEnd, TheResultsTakeNoTapForTheirFirstMomentsThenTakeIt) {
     EXPECT_FALSE(SameMatch()) << "Play again chosen with Tab starts the next match";
     EXPECT_FALSE(Active("GameOverPanel"));
 }
+
+TEST_F(MatchEnd, TheBackKeyClosesTheAdvertOnTopAndPausesNothingBehindIt) {
+    MashUntilResults("space");
+    ASSERT_TRUE(Active("HouseAd")) << "the house advertiser fills every request here";
+    Press("escape");
+    game.RunFrames(0.1);
+    EXPECT_TRUE(Active("HouseAd")) << "an advert that has just come up takes no key yet";
+    game.RunFrames(1.0);
+    Press("escape");
+    game.RunFrames(0.1);
+    EXPECT_FALSE(Active("HouseAd"));
+    EXPECT_FALSE(Active("PausePanel")) << "the key went to the advert, not to the match behind it";
+    EXPECT_EQ(game.GetEngine().TimeScale(), 1);
+    EXPECT_TRUE(Active("GameOverPanel"));
+}

@@ -134,3 +134,17 @@ TEST_F(KeyboardNavigatorTest, AChosenControlThatIsDestroyedIsForgotten) {
     EXPECT_EQ(nav.Focused(e), nullptr);
     EXPECT_FALSE(nav.Activate(e));
 }
+
+TEST_F(KeyboardNavigatorTest, AControlStillOutsideTheScreenCannotBeChosenNorPressedThroughAPanel) {
+    // A die waiting below the bottom edge to slide in, and a panel over the screen.
+    Button* below = MakeButton("below", {0, -1200});
+    GameObject* panel = Panel();
+    MakeButton("ok", {0, 0}, panel);
+    e.Tick(0);
+    EXPECT_FALSE(KeyboardNavigator::Reachable(e, *below));
+    EXPECT_EQ(Names(KeyboardNavigator::Candidates(e)), (std::vector<std::string>{"ok"}));
+    nav.SetDefaultAction([below](const Engine&) -> Selectable* { return below; });
+    EXPECT_FALSE(nav.Activate(e)) << "nothing covers it off screen, yet it cannot be pressed";
+    e.Tick(0);
+    EXPECT_TRUE(clicks.empty());
+}

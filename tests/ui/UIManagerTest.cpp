@@ -298,6 +298,10 @@ TEST(UIManager, LeavingFromThePauseDoesNotTakeTheStoppedClockToTheMenu) {
     m.engine.RegisterScene("MainMenu", [](engine::Engine&) {});
     m.gm->PauseGame(true);
     m.ui->pausePanel->FindChild("Window/MenuButton")->GetComponent<engine::Button>()->Click();
+    // A match under way is left only once the player says so.
+    m.engine.Tick(0);
+    EXPECT_EQ(m.engine.ActiveScene(), "SampleScene");
+    m.ui->leavePanel->FindChild("Window/LeaveButton")->GetComponent<engine::Button>()->Click();
     m.engine.Tick(0);
     EXPECT_EQ(m.engine.ActiveScene(), "MainMenu");
     EXPECT_EQ(m.engine.TimeScale(), 1);
