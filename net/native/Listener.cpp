@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
+#include <unistd.h>
 
 #include "net/native/HttpSession.h"
 #include "net/native/SocketService.h"
@@ -41,6 +42,7 @@ bool Listener::Listen(std::string& error, bool* addressInUse) {
         return false;
     }
     port = acceptor.local_endpoint().port();
+    protocol = endpoint.protocol();
     return true;
 }
 
@@ -49,12 +51,14 @@ void Listener::Close() {
     acceptor.close(ec);
 }
 
+// Every link is accepted on the listener's own thread and its descriptor
+// handed to the thread chosen for it. Accepting straight into another
+// thread's io_context left, at a stop, a cancelled accept in this thread's
+// queue holding a socket of the other's, which could be gone by the time
+// the queue was cleared.
 void Listener::DoAccept() {
-    SocketWorker& target = ChooseWorker();
-    ++target.links;
-    acceptor.async_accept(target.ioc, [this, &target](boost::system::error_code ec, tcp::socket socket) {
+    acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
         if (ec) {
-            --target.links;
             if (!service.stopping && ec != asio::error::operation_aborted) {
                 CoreLock lock(service);
                 service.rooms.Metrics().CountError("accept");
@@ -63,10 +67,26 @@ void Listener::DoAccept() {
             }
             return;
         }
-        asio::post(target.ioc, [this, &target, s = std::make_shared<tcp::socket>(std::move(socket))]() mutable {
-            std::make_shared<HttpSession>(service, target, std::move(*s))->Start();
-        });
+        Hand(std::move(socket));
         DoAccept();
+    });
+}
+
+void Listener::Hand(tcp::socket socket) {
+    SocketWorker& target = ChooseWorker();
+    boost::system::error_code ec;
+    int fd = socket.release(ec);
+    if (ec) return;
+    ++target.links;
+    asio::post(target.ioc, [this, &target, descriptor = Descriptor(fd)]() mutable {
+        tcp::socket s(target.ioc);
+        boost::system::error_code assigned;
+        s.assign(protocol, descriptor.Take(), assigned);
+        if (assigned) {
+            --target.links;
+            return;
+        }
+        std::make_shared<HttpSession>(service, target, std::move(s))->Start();
     });
 }
 
@@ -77,6 +97,10 @@ SocketWorker& Listener::ChooseWorker() {
     for (auto& w : service.workers)
         if (w.links < least->links) least = &w;
     return *least;
+}
+
+Descriptor::~Descriptor() {
+    if (fd >= 0) ::close(fd);
 }
 
 void Listener::RetryAcceptLater() {

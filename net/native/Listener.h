@@ -14,9 +14,10 @@ struct SocketWorker;
 // busy), where each starts as an HttpSession.
 //
 // Threading. The acceptor belongs to the first socket thread: Listen runs
-// before the threads start, Start and Close on that thread. It reads the
-// other threads' link counts (atomics) and posts each new link to its
-// thread; it touches nothing else of theirs.
+// before the threads start, Start and Close on that thread, and links are
+// accepted there. It reads the other threads' link counts (atomics) and
+// posts each new link's descriptor to its thread, where the link's socket
+// is made; it touches nothing else of theirs.
 class Listener {
 public:
     explicit Listener(SocketService& service);
@@ -31,12 +32,28 @@ public:
 
 private:
     void DoAccept();
+    void Hand(boost::asio::ip::tcp::socket socket);
     SocketWorker& ChooseWorker();
     void RetryAcceptLater();
 
     SocketService& service;
     boost::asio::ip::tcp::acceptor acceptor;
+    boost::asio::ip::tcp protocol = boost::asio::ip::tcp::v4();
     int port = 0;
+};
+
+// An accepted descriptor on its way to its thread: closed if it never
+// arrives (the thread stopped first).
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor();
+    int Take() { return std::exchange(fd, -1); }
+
+private:
+    int fd;
 };
 
 }  // namespace net::native

@@ -69,13 +69,15 @@ class HttpSession;
 
 // One socket thread. `sessions` is used on the thread itself only; `links`
 // is read by the listener on another thread to choose where a new link goes.
+// The counters come before `ioc`: the links still queued in its handlers
+// when it is destroyed count themselves out as they go.
 struct SocketWorker {
+    std::atomic<int> links{0};  // accepted and not yet closed, HTTP or WebSocket
+    std::unordered_set<WsLink*> sessions;  // open links of this thread
     boost::asio::io_context ioc{1};
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
     std::thread thread;
     boost::asio::steady_timer sweep{ioc};
-    std::unordered_set<WsLink*> sessions;  // open links of this thread
-    std::atomic<int> links{0};  // accepted and not yet closed, HTTP or WebSocket
 };
 
 // Shared by the listener, the links and the HTTP sessions. Settings and
