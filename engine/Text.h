@@ -16,6 +16,10 @@ public:
     float fontSize = 48;
     bool bold = false;
     Align alignment = Align::Center;
+    // Kept on one line: shrunk to fit the rectangle's width, down to
+    // minScale of fontSize, then cut with an ellipsis (names, scores).
+    bool singleLine = false;
+    float minScale = 0.7f;
 };
 
 }  // namespace engine

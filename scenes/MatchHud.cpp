@@ -139,7 +139,11 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
         static const char* const names[4] = {"PlayerPanel1", "PlayerPanel2", "PlayerPanel3", "PlayerPanel4"};
         GameObject* entry = Ui(e, names[slot], gamePanel, {-405.0f + 270.0f * slot, -165}, {250, 270}, Top);
         AddImage(entry, "ui/player-panel", ui->inactivePlayer);
-        ui->playerNames.push_back(Label(e, "Name", entry, {0, 95}, {240, 50}, "", 34, Ink, true));
+        engine::Text* name = Label(e, "Name", entry, {0, 95}, {236, 50}, "", 34, Ink, true);
+        // Any name stays on the card's one line: smaller, then cut short.
+        name->singleLine = true;
+        name->minScale = 0.72f;
+        ui->playerNames.push_back(name);
         GameObject* picture = Ui(e, "Image", entry, {0, 10}, {100, 100});
         AddImage(picture, MatchHud::TokenSprite(slot));
         auto* anim = picture->AddComponent<engine::Animation>();

@@ -3,8 +3,12 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include "engine/render/TextLayout.h"
 
 using engine::render::Font;
 using engine::render::Paint;
@@ -33,6 +37,31 @@ PangoLayout* MakeLayout(cairo_t* cr, std::string_view utf8, const Font& font) {
     pango_layout_context_changed(layout);
     cairo_font_options_destroy(options);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    // A character no installed font has (an emoji without an emoji font)
+    // would show as a box of tiny hex digits: it shows as one clear "�".
+    if (pango_layout_get_unknown_glyphs_count(layout) > 0) {
+        std::vector<size_t> unknown;
+        PangoLayoutIter* it = pango_layout_get_iter(layout);
+        do {
+            if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it))
+                for (int i = 0; i < run->glyphs->num_glyphs; ++i)
+                    if (run->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)
+                        unknown.push_back(static_cast<size_t>(run->item->offset + run->glyphs->log_clusters[i]));
+        } while (pango_layout_iter_next_run(it));
+        pango_layout_iter_free(it);
+        std::sort(unknown.begin(), unknown.end());
+        std::string shown;
+        for (size_t at = 0; at < utf8.size();) {
+            size_t end = engine::render::NextCharacterEnd(utf8, at);
+            auto hit = std::lower_bound(unknown.begin(), unknown.end(), at);
+            if (hit != unknown.end() && *hit < end)
+                shown += "\uFFFD";
+            else
+                shown.append(utf8.substr(at, end - at));
+            at = end;
+        }
+        pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
+    }
     return layout;
 }
 

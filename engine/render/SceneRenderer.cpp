@@ -15,6 +15,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/Text.h"
 #include "engine/TextMesh.h"
+#include "engine/Utf8.h"
 #include "engine/render/ArtSource.h"
 #include "engine/render/BuiltInArt.h"
 #include "engine/render/FramedCanvas.h"
@@ -127,6 +128,17 @@ float Luminance(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 constexpr uint64_t SettleFrames = 12;
 
 int Byte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+// Pictographs a colour font draws in colours of its own.
+bool HasColourGlyphs(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = utf8::Next(text, i);
+        if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B05 && c <= 0x2B55) ||
+            (c >= 0x231A && c <= 0x23FF) || c == 0xFE0F)
+            return true;
+    }
+    return false;
+}
+
 Color Quantized(Color c) { return {Byte(c.r) / 255.0f, Byte(c.g) / 255.0f, Byte(c.b) / 255.0f, Byte(c.a) / 255.0f}; }
 bool IsWhite(Color c) { return Byte(c.r) == 255 && Byte(c.g) == 255 && Byte(c.b) == 255 && Byte(c.a) == 255; }
 
@@ -442,7 +454,7 @@ const CachedImage* SceneRenderer::EmitTurned(std::string_view name, const LocalR
 
 float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, int align, const LocalRect& rect,
                               const Affine& m, float unitPixels, Color color, const GameObject* object,
-                              ItemKind kind) {
+                              ItemKind kind, float oneLineMinScale) {
     if (text.empty() || fontSize <= 0 || unitPixels <= 0) return 0;
     float qx = QuantizeScale(AxisScale(m.a, m.b) / unitPixels);
     float qy = QuantizeScale(AxisScale(m.c, m.d) / unitPixels);
@@ -459,14 +471,27 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
     float rimWidth = rim ? std::max(2.0f, fontPx * 0.12f) : 0;
 
     Settled settled = Track(object, text, m, color);
+    // Emoji keep their own colours: such a label is drawn in its colour and
+    // never tinted (a tint would darken the emoji with the letters).
+    const bool colourGlyphs = HasColourGlyphs(text);
     Color baked = settled.tint ? Quantized(color) : Color::White();
     Color runtime = settled.tint ? Color::White() : color;
+    if (colourGlyphs) {
+        baked = Quantized(Color(color.r, color.g, color.b, 1));
+        runtime = Color(1, 1, 1, color.a);
+    }
+    const bool oneLine = oneLineMinScale > 0;
 
     keyScratch.assign("t:");
     keyScratch.append(std::to_string(static_cast<int>(fontPx * 2)));
     keyScratch.push_back(bold ? 'b' : 'r');
     keyScratch.push_back(static_cast<char>('0' + align));
     keyScratch.push_back(rim ? 'o' : '-');
+    if (oneLine) {
+        keyScratch.push_back('1');
+        keyScratch.append(std::to_string(static_cast<int>(oneLineMinScale * 100)));
+    }
+    if (colourGlyphs) keyScratch.push_back('c');
     keyScratch.append(std::to_string(boxW));
     keyScratch.push_back('x');
     keyScratch.append(std::to_string(boxH));
@@ -477,7 +502,9 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
     const CachedImage& image = cache.Get(keyScratch, frame, [&]() {
         VectorCanvas& measure = compositor.MeasuringCanvas();
         Font font{fontPx, bold};
-        TextLayout layout = TextLayout::Make(measure, text, font, static_cast<float>(boxW), static_cast<float>(boxH));
+        TextLayout layout =
+            oneLine ? TextLayout::MakeOneLine(measure, text, font, static_cast<float>(boxW), oneLineMinScale)
+                    : TextLayout::Make(measure, text, font, static_cast<float>(boxW), static_cast<float>(boxH));
         float bw = fitted ? static_cast<float>(boxW) : layout.width;
         float bh = fitted ? static_cast<float>(boxH) : layout.height;
         auto la = static_cast<TextLayout::Align>(align);
@@ -512,10 +539,11 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
             made.width, made.height,
             [&](VectorCanvas& canvas) {
                 canvas.Translate(-shiftX, -shiftY);
-                layout.Draw(canvas, 0, 0, bw, bh, la, Paint::Solid(Color::White()), rimWidth,
+                Color ink = colourGlyphs ? baked : Color::White();
+                layout.Draw(canvas, 0, 0, bw, bh, la, Paint::Solid(ink), rimWidth,
                             Paint::Solid(Color(0.1f, 0.12f, 0.2f, 0.85f)));
             },
-            baked);
+            colourGlyphs ? Color::White() : baked);
         return made;
     });
 
@@ -748,7 +776,8 @@ void SceneRenderer::WalkUi(const GameObject& o, const Affine& parent, float alph
         } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
             int align = static_cast<int>(txt->alignment);
             float width = EmitText(txt->text, txt->fontSize, txt->bold, align, rect, m, unit,
-                                   Multiply(txt->color, a, dim), &o, ItemKind::Text);
+                                   Multiply(txt->color, a, dim), &o, ItemKind::Text,
+                                   txt->singleLine ? std::max(0.05f, txt->minScale) : 0);
             if (field && field->IsFocused()) {
                 // The first label inside a focused field carries its caret.
                 if (field->GetText().empty()) width = 0;

@@ -134,8 +134,10 @@ private:
     };
     Settled Track(const GameObject* object, std::string_view name, const Affine& m, Color tint);
     // Places a label; returns the width its letters take, in local units.
+    // A minScale above 0 keeps it on one line (see Text::singleLine).
     float EmitText(std::string_view text, float fontSize, bool bold, int align, const LocalRect& rect,
-                   const Affine& m, float unitPixels, Color color, const GameObject* object, ItemKind kind);
+                   const Affine& m, float unitPixels, Color color, const GameObject* object, ItemKind kind,
+                   float oneLineMinScale = 0);
     void EmitTexture(std::string_view name, const LocalRect& rect, const Affine& m, float unitPixels, Color tint,
                      Vec2 offset, bool wrap, const GameObject* object);
     void Push(const CachedImage& image, const Affine& transform, ImageRegion region, Color tint, float radialFill,

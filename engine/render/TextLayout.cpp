@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Utf8.h"
 #include "engine/render/VectorCanvas.h"
 
 namespace engine::render {
@@ -81,7 +82,75 @@ void BreakParagraph(VectorCanvas& measure, std::string_view paragraph, const Fon
     if (!line.empty() || !any) flush();
 }
 
+// Code points that belong to the character before them.
+bool Extends(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05C7) ||
+           (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 ||
+           (c >= 0x06D6 && c <= 0x06ED) || (c >= 0x0900 && c <= 0x0903) || (c >= 0x093A && c <= 0x094F) ||
+           (c >= 0x0951 && c <= 0x0957) || (c >= 0x0962 && c <= 0x0963) || c == 0x0E31 ||
+           (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0x3099 && c <= 0x309A) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool RegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+constexpr std::string_view Ellipsis = "\u2026";
+
 }  // namespace
+
+size_t NextCharacterEnd(std::string_view s, size_t pos) {
+    if (pos >= s.size()) return s.size();
+    char32_t first = utf8::Next(s, pos);
+    bool flagHalf = RegionalIndicator(first);
+    while (pos < s.size()) {
+        size_t at = pos;
+        char32_t c = utf8::Next(s, at);
+        if (Extends(c)) {
+            pos = at;
+        } else if (c == 0x200D) {
+            // A joiner takes the next code point into the same character.
+            pos = at;
+            if (pos < s.size()) utf8::Next(s, pos);
+        } else if (flagHalf && RegionalIndicator(c)) {
+            pos = at;
+            flagHalf = false;
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+TextLayout TextLayout::MakeOneLine(VectorCanvas& measure, std::string_view utf8, Font font, float maxWidth,
+                                   float minScale) {
+    std::string text(utf8);
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    auto width = [&](std::string_view t, const Font& f) { return measure.MeasureText(t, f).width; };
+    const float floor = font.size * minScale;
+    while (maxWidth > 0 && width(text, font) > maxWidth + 0.5f && font.size > floor)
+        font.size = std::max(floor, font.size * 0.92f);
+    bool cut = false;
+    if (maxWidth > 0 && width(text, font) > maxWidth + 0.5f) {
+        // The longest run of whole characters that still leaves room for the ellipsis.
+        std::string kept;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = NextCharacterEnd(text, at);
+            std::string longer = text.substr(0, end);
+            if (width(longer + std::string(Ellipsis), font) > maxWidth + 0.5f) break;
+            kept = std::move(longer);
+            at = end;
+        }
+        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+        text = kept + std::string(Ellipsis);
+        cut = true;
+    }
+    TextLayout layout = Make(measure, text, font, 0);
+    layout.cut = cut;
+    return layout;
+}
 
 TextLayout TextLayout::Make(VectorCanvas& measure, std::string_view utf8, Font font, float maxWidth, float maxHeight,
                             float minScale) {
