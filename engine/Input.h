@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,18 @@ public:
     const std::vector<std::string>& Texts() const { return frameTexts; }
     const std::vector<Key>& KeysDown() const { return frameKeys; }
 
+    // --- clipboard ---------------------------------------------------------
+    // Text the game copies for the player goes to the backend's writer (the
+    // system clipboard); headless it is only kept, and tests read it back.
+    void SetClipboardText(std::string text) {
+        clipboard = std::move(text);
+        if (clipboardWriter) clipboardWriter(clipboard);
+    }
+    const std::string& ClipboardText() const { return clipboard; }
+    std::function<void(const std::string&)> clipboardWriter;
+
 private:
+    std::string clipboard;
     bool down[static_cast<int>(Key::Count)] = {};
     bool held[static_cast<int>(Key::Count)] = {};
     std::vector<Key> queuedDown, queuedUp, frameKeys;

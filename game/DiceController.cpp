@@ -124,8 +124,10 @@ engine::Sequence DiceController::ResumeRollWithDelay() {
     ++pendingRearms;
     co_await WaitForSeconds(RearmSeconds);
     --pendingRearms;
-    canRoll = true;
     GameManager* gm = GameManager::Instance();
+    // Online the re-arm after a walk lands after the turn has passed on: the
+    // die stays this device's only while its slot has the turn.
+    canRoll = !(gm && gm->isMultiplayer) || gm->selfPlayerID == gm->currentPlayer;
     if (gm && !gm->isMultiplayer && button) button->interactable = true;
     BotPlayDice();
 }
@@ -159,6 +161,11 @@ void DiceController::CanRollMultiplayer() {
     canRoll = true;
     if (button) button->interactable = true;
     Log::Print("multiplayer roll");
+}
+
+void DiceController::ShowRolledFace(int faceIndex) {
+    isRolling = false;
+    ShowFace(faceIndex);
 }
 
 void DiceController::CannotRollMultiplayer() {

@@ -58,6 +58,8 @@ public:
     void CheckTwistModeSteps();
     void CanRollMultiplayer();
     void CannotRollMultiplayer();
+    // Another device's roll ended on this face index (0..5): the tumble stops there.
+    void ShowRolledFace(int faceIndex);
 
     engine::Sequence BringDiceIn();
     engine::Sequence ResumeRollWithDelay();

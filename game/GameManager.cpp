@@ -13,6 +13,7 @@
 #include "game/DiceController.h"
 #include "game/MatchFeedback.h"
 #include "game/MatchObserver.h"
+#include "game/MatchRoom.h"
 #include "game/MatchServices.h"
 #include "game/Player.h"
 #include "game/PrefKeys.h"
@@ -220,8 +221,12 @@ void GameManager::PlayTurn(int diceNumber) {
 void GameManager::SwitchPlayer() {
     if (multiplayerManager && multiplayerManager->ActiveInHierarchy()) {
         // Every device of the room advances its own turn when the call arrives.
-        SendToRoom("SwitchMultiplayerTurn");
-        SendToRoom("ResetTimeToNextTurn");
+        if (room) {
+            room->SwitchTurn(currentPlayer);
+            room->ResetTimer();
+        } else {
+            Log::Warning("SwitchPlayer: online match without a room");
+        }
         return;
     }
     // Bounded: the match ends while one token is left, but a turn must never spin.
@@ -263,7 +268,7 @@ void GameManager::SnakeEffect(int snakeIndex) {
             uiManager->notifierText->text = std::to_string(s.origin) + " = " + std::to_string(s.destination);
         if (uiManager->squareText) uiManager->squareText->text = uiManager->squares;
     }
-    if (isMultiplayer) SendToRoom("MSnakeEffect");
+    if (isMultiplayer && room) room->SnakeEffect(snakeIndex);
 }
 
 void GameManager::LadderEffect(int ladderIndex) {
@@ -275,7 +280,7 @@ void GameManager::LadderEffect(int ladderIndex) {
             uiManager->notifierText->text = std::to_string(l.origin) + " ---> " + std::to_string(l.destination);
         if (uiManager->squareText) uiManager->squareText->text.clear();
     }
-    if (isMultiplayer) SendToRoom("MLadderEffect");
+    if (isMultiplayer && room) room->LadderEffect(ladderIndex);
 }
 
 void GameManager::UpdatePlayerPosition(int playerIndex, int playerPosition) {
@@ -300,21 +305,46 @@ void GameManager::RemoveFromActivePlayers(int playerNumber) {
 }
 
 void GameManager::PlayerTurnComplete(int playerNumber) {
-    if (Player* p = PlayerAt(playerNumber - 1)) {
+    const int slot = playerNumber - 1;
+    if (Player* p = PlayerAt(slot)) {
         // A finish relayed twice must not be counted twice.
         if (p->isComplete) return;
         p->isComplete = true;
     }
+    // A slot already retired was counted out when its member left.
+    if (slot >= 0 && slot < static_cast<int>(retiredSlots.size()) && retiredSlots[slot]) return;
     --activePlayers;
-    if (activePlayers <= 1 && !gameOver) {
-        gameOver = true;
-        StartSequence(ShowGameOverScreenAfterDelay());
-        MatchServices::PostGameComplete(PlayModeName(playMode));
-    }
+    if (activePlayers <= 1) EndMatch();
     if (uiManager) {
         uiManager->AssignPlayerRank(playerNumber);
         uiManager->RefreshUIStats();
     }
+    if (room) room->MatchStateChanged();
+}
+
+void GameManager::EndMatch() {
+    if (gameOver) return;
+    gameOver = true;
+    StartSequence(ShowGameOverScreenAfterDelay());
+    MatchServices::PostGameComplete(PlayModeName(playMode));
+}
+
+void GameManager::RetireSlot(int slot) {
+    if (slot < 0 || slot >= numberOfPlayers || retiredSlots[slot]) return;
+    retiredSlots[slot] = true;
+    Player* p = PlayerAt(slot);
+    // A finished token was counted out by its finish already.
+    if (p && p->isComplete) return;
+    Log::Print("Slot ", slot, " retired: its player left the room");
+    --activePlayers;
+    if (activePlayers <= 1) EndMatch();
+    if (uiManager) uiManager->RefreshUIStats();
+}
+
+bool GameManager::IsSlotOut(int slot) const {
+    if (slot >= 0 && slot < static_cast<int>(retiredSlots.size()) && retiredSlots[slot]) return true;
+    Player* p = PlayerAt(slot);
+    return p && p->isComplete;
 }
 
 engine::Sequence GameManager::ShowGameOverScreenAfterDelay() {
@@ -322,7 +352,12 @@ engine::Sequence GameManager::ShowGameOverScreenAfterDelay() {
     MatchServices::ShowInterstitial();
     for (int slot = 0; slot < numberOfPlayers; ++slot) {
         Player* p = PlayerAt(slot);
-        if (p && !p->isComplete && uiManager) uiManager->AssignPlayerRank(slot + 1);
+        if (p && !p->isComplete && !retiredSlots[slot] && uiManager) uiManager->AssignPlayerRank(slot + 1);
+    }
+    // Those who left the room rank after everyone who stayed to the end.
+    for (int slot = 0; slot < numberOfPlayers; ++slot) {
+        Player* p = PlayerAt(slot);
+        if (retiredSlots[slot] && !(p && p->isComplete) && uiManager) uiManager->AssignPlayerRank(slot + 1);
     }
     if (uiManager) uiManager->ShowGameOverScreen();
     if (observer) observer->MatchEnded();
@@ -330,29 +365,172 @@ engine::Sequence GameManager::ShowGameOverScreenAfterDelay() {
 
 // --- online seams ----------------------------------------------------------------
 
-void GameManager::SendToRoom(const char* call) {
-    // The room client is not part of the match yet; offline nothing leaves the device.
-    Log::Print("Room call ", call, " (not connected)");
-}
-
 void GameManager::DiceRolling() {
-    if (isMultiplayer) SendToRoom("RollAllDice");
+    if (isMultiplayer && room) room->RollAllDice();
 }
 
 void GameManager::StopDiceRolling(int diceNumber) {
-    if (isMultiplayer) SendToRoom("StopAllDice");
+    if (isMultiplayer && room) room->StopAllDice(diceNumber);
 }
 
-void GameManager::InitResetTimer() { SendToRoom("ResetTimeToNextTurn"); }
+void GameManager::InitResetTimer() {
+    if (room) room->ResetTimer();
+}
 
-void GameManager::SetNameOfPlayer(std::string n, int p) { SendToRoom("SetPlayerName"); }
+void GameManager::SetNameOfPlayer(std::string n, int p) {
+    if (room) room->SetPlayerName(n, p);
+}
 
-void GameManager::SetPlayerComplete(int playerNumber) { SendToRoom("PlayerTurnComplete"); }
+void GameManager::SetPlayerComplete(int playerNumber) {
+    if (room) room->PlayerTurnComplete(playerNumber);
+}
 
 void GameManager::SetPlayerRank(int playerNumber, int playerRank) {
-    if (isMultiplayer) SendToRoom("SetMultiplayerRank");
+    if (isMultiplayer && room) room->SetRank(playerNumber, playerRank);
+}
+
+void GameManager::SwitchMultiplayer() {
+    if (room) room->SendTurnInfo();
 }
 
 void GameManager::TimerTracker() {
-    // The online turn timer counts down here once the room protocol exists.
+    if (!timerResume || gameOver) return;
+    --timerToNextTurn;
+    if (timerToNextTurn == 0 && room && room->IsMasterClient()) {
+        room->SwitchTurn(currentPlayer);
+        room->ResetTimer();
+    }
+    // The master client's reset may still be on its way: a count below zero shows as 0.
+    if (uiManager) uiManager->UpdateUITimer(std::max(0, timerToNextTurn));
+}
+
+// --- receiving operations ----------------------------------------------------------
+
+void GameManager::RollAllDice() {
+    if (dice) dice->isRolling = true;
+    // Every device's turn timer pauses while the die is in the air, as the roller's does.
+    timerResume = false;
+    MatchFeedback::PlayDiceSound(GetEngine());
+    GetEngine().RequestFrames();
+}
+
+void GameManager::StopAllDice(int diceNumber) {
+    if (dice) dice->ShowRolledFace(diceNumber);
+    Invoke([this] { timerResume = !gameOver; }, 0.5);
+}
+
+void GameManager::MSnakeEffect(int snakeIndex) {
+    if (snakeIndex < 0 || snakeIndex >= static_cast<int>(snakes.size())) return;
+    const SnakesData s = snakes[snakeIndex];
+    engine::Engine& e = GetEngine();
+    MatchFeedback::OpenPopup(e, MatchFeedback::Popup::Snakes);
+    MatchFeedback::PlaySnakeSound(e, snakeIndex);
+    MatchFeedback::SnakeCharacterBite(e, s.origin);
+    if (engine::GameObject* strip = e.FindIncludingInactive("Notifier")) strip->SetActive(true);
+    if (uiManager) {
+        if (uiManager->notifierText)
+            uiManager->notifierText->text = std::to_string(s.origin) + " = " + std::to_string(s.destination);
+        if (uiManager->squareText) uiManager->squareText->text = uiManager->squares;
+    }
+}
+
+void GameManager::MLadderEffect(int ladderIndex) {
+    if (ladderIndex < 0 || ladderIndex >= static_cast<int>(ladders.size())) return;
+    const LaddersData l = ladders[ladderIndex];
+    engine::Engine& e = GetEngine();
+    MatchFeedback::OpenPopup(e, MatchFeedback::Popup::Ladders);
+    MatchFeedback::PlayLadderSound(e, ladderIndex);
+    MatchFeedback::LadderCharacterRise(e, l.origin);
+    if (engine::GameObject* strip = e.FindIncludingInactive("Notifier")) strip->SetActive(true);
+    if (uiManager) {
+        if (uiManager->notifierText)
+            uiManager->notifierText->text = std::to_string(l.origin) + " ---> " + std::to_string(l.destination);
+        if (uiManager->squareText) uiManager->squareText->text.clear();
+    }
+}
+
+void GameManager::SwitchMultiplayerTurn(int endingSlot) {
+    if (endingSlot != currentPlayer) {
+        // The turn it ends is over here already (a timer expiry and the
+        // end of a walk can both end one turn): switching again would skip a player.
+        Log::Print("Multiplayer switch for slot ", endingSlot, " ignored: the turn is slot ", currentPlayer, "'s");
+        return;
+    }
+    StartSequence(BlankUINotifier());
+    Log::Print("Multiplayer switch 2");
+    // Every device passes over the tokens that are out by itself: a skip
+    // call of the master client could reach a device before the switch it
+    // follows, as calls of different devices have no common order.
+    for (int tries = 0; tries < numberOfPlayers; ++tries) {
+        currentPlayer = currentPlayer + 1 < numberOfPlayers ? currentPlayer + 1 : 0;
+        if (!IsSlotOut(currentPlayer)) break;
+    }
+    timerToNextTurn = 31;
+    if (dice) {
+        if (selfPlayerID == currentPlayer && !gameOver) {
+            dice->CanRollMultiplayer();
+            Log::Print("my turn");
+        } else {
+            dice->CannotRollMultiplayer();
+            Log::Print("other turn");
+        }
+    }
+    if (uiManager) uiManager->SetCurrentPlayerChance(currentPlayer);
+    if (observer) observer->TurnBegan(currentPlayer);
+    if (room) {
+        room->TurnSwitched(currentPlayer);
+        room->MatchStateChanged();
+    }
+}
+
+void GameManager::SetPlayerName(const std::string& n, int p) {
+    if (!uiManager || p < 0 || p >= static_cast<int>(uiManager->playerNames.size())) return;
+    if (engine::Text* label = uiManager->playerNames[p]) label->text = n;
+    if (room) room->MatchStateChanged();
+}
+
+void GameManager::SetMultiplayerRank(int playerNumber, int playerRank) {
+    if (Player* p = PlayerAt(playerNumber)) p->rank = playerRank;
+}
+
+void GameManager::ShowMultiplayerResults() {
+    if (uiManager) uiManager->ShowMultiplayerGameOverScreen();
+}
+
+void GameManager::ShowTurnMark(int slot) {
+    if (uiManager) uiManager->SetCurrentPlayerChance(slot);
+}
+
+void GameManager::ResumeTurnAt(int slot) {
+    if (slot < 0 || slot >= numberOfPlayers) return;
+    currentPlayer = slot;
+    ShowTurnMark(slot);
+    if (dice) {
+        if (slot == selfPlayerID && !gameOver) dice->CanRollMultiplayer();
+        else dice->CannotRollMultiplayer();
+    }
+}
+
+void GameManager::PlaceToken(int slot, int square) {
+    Player* p = PlayerAt(slot);
+    engine::GameObject* at = BoardSquare(square);
+    if (!p || !at || square < Player::StartSquare || square > Player::FinishSquare) return;
+    p->currentPosition = square;
+    p->cp = square;
+    engine::Vec3 where = at->transform.Position();
+    where.z = p->transform->Position().z;
+    p->transform->SetPosition(where + p->positionOffset);
+    p->nextPosition = p->transform->Position();
+    UpdatePlayerPosition(slot, square);
+}
+
+void GameManager::ApplyDiePermission() {
+    if (switchingTurn || !dice) return;
+    if (currentPlayer == selfPlayerID && !gameOver) {
+        Log::Print("my chance");
+        dice->CanRollMultiplayer();
+    } else {
+        Log::Print("others chance");
+        dice->CannotRollMultiplayer();
+    }
 }

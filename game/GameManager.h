@@ -15,6 +15,7 @@ class Preferences;
 
 class DiceController;
 class MatchObserver;
+class MatchRoom;
 class MultiplayerTurnTracker;
 class Player;
 class UIManager;
@@ -67,6 +68,11 @@ public:
 
     // Told about turns, rolls, bites and climbs; optional.
     MatchObserver* observer = nullptr;
+    // The room of an online match (set by the online layer); null offline.
+    MatchRoom* room = nullptr;
+    // Slots whose member left the room for good: skipped by the turn
+    // switch, counted out of activePlayers once, ranked after those left.
+    std::array<bool, 4> retiredSlots{};
 
     // The match-start sequence.
     void Start() override;
@@ -103,7 +109,34 @@ public:
     void SetNameOfPlayer(std::string n, int p);
     void SetPlayerComplete(int playerNumber);
     void SetPlayerRank(int playerNumber, int playerRank);
+    void SwitchMultiplayer();
     void TimerTracker();
+
+    // --- receiving operations of the room's calls --------------------------
+    // The online layer has checked the sender and the arguments.
+    void RollAllDice();
+    void StopAllDice(int diceNumber);
+    void MSnakeEffect(int snakeIndex);
+    void MLadderEffect(int ladderIndex);
+    void SwitchMultiplayerTurn(int endingSlot);
+    void SetPlayerName(const std::string& n, int p);
+    void SetMultiplayerRank(int playerNumber, int playerRank);
+    void ShowMultiplayerResults();
+    // The match controller's state message: the die is this device's only
+    // while its slot has the turn.
+    void ApplyDiePermission();
+    // Marks whose turn it is on the HUD.
+    void ShowTurnMark(int slot);
+    // A device that arrives in a begun match takes it up at this turn.
+    void ResumeTurnAt(int slot);
+    // Puts this device's own token on a square without a walk (taking up a begun match).
+    void PlaceToken(int slot, int square);
+    // A member left for good: its slot leaves the turn order. The match ends
+    // when one player is left.
+    void RetireSlot(int slot);
+    bool IsSlotOut(int slot) const;
+    // This device watches: its member number has no token slot of the match.
+    bool IsSpectator() const { return isMultiplayer && (selfPlayerID < 0 || selfPlayerID >= numberOfPlayers); }
 
     // --- helpers ---------------------------------------------------------
     // The token in a slot (0..3), or null for an empty slot.
@@ -119,8 +152,7 @@ public:
     static int ReadNumberOfPlayers(const engine::Preferences& prefs);
 
 private:
-    // Hands a named call to the room (online issue); offline nothing is sent.
-    void SendToRoom(const char* call);
+    void EndMatch();
 
     // The Player of each slot's object, looked up again when the slot's object changes.
     mutable std::array<engine::GameObject*, 4> playerObjects{};

@@ -280,13 +280,11 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     Label(e, "Text", window, {0, 90}, {760, 200}, "A player has left the match", 56, Ink, true);
     TextButton(e, "OkButton", window, {0, -140}, "OK", [left] { left->SetActive(false); });
 
-    // --- the online connection layer (filled by the online layer) ---------------
+    // --- the online connection layer (the connect screen fills it) ---------------
     GameObject* connect = e.CreateObject("ConnectCanvas");
     connect->AddComponent<engine::Canvas>()->sortingOrder = 10;
     connect->transform.size = engine::Canvas::ReferenceSize;
     AddImage(Ui(e, "Backdrop", connect, {0, 0}, engine::Canvas::ReferenceSize), "ui/backdrop", Color::White(), true);
-    Label(e, "Status", connect, {0, 120}, {900, 120}, "Connecting...", 64, Light, true);
-    TextButton(e, "BackButton", connect, {0, -120}, "Back", [ui] { ui->GoToMainMenu(); });
     connect->SetActive(false);
     hud.connectCanvas = connect;
 

@@ -13,6 +13,10 @@
 #include "game/DiceController.h"
 #include "game/GameManager.h"
 #include "game/Player.h"
+#include "online/ConnectScene.h"
+#include "online/MultiplayerGameManager.h"
+#include "online/OnlineMatch.h"
+#include "scenes/ConnectScreen.h"
 #include "scenes/MatchHud.h"
 #include "scenes/TokenHop.h"
 #include "services/AnalyticsContent.h"
@@ -90,28 +94,35 @@ void BuildBoard(engine::Engine& e) {
     BuildEnd(e, board, BoardLayout::FinishSquare, "board/finish", "Finish", 0.26f);
 }
 
+const Vec3 TokenOffsets[4] = {
+    {-TokenSpread, TokenSpread, 0}, {TokenSpread, TokenSpread, 0}, {-TokenSpread, -TokenSpread, 0},
+    {TokenSpread, -TokenSpread, 0}};
+
+// A token of a slot on an object placed beforehand: the scene's own tokens
+// and the ones an online room creates from the colour templates.
+void FillToken(engine::Engine& e, GameObject& token, int slot) {
+    // The picture is a child so that it can hop while the token walks.
+    GameObject* body = WorldSprite(e, "Body", &token, {0, 0, 0}, MatchHud::TokenSprite(slot), {TokenSize, TokenSize},
+                                   TokenOrder);
+    auto* p = token.AddComponent<Player>();
+    p->playerNumber = slot + 1;
+    p->positionOffset = TokenOffsets[slot];
+    // In a single-player match the token beside the person's is the opponent.
+    p->isBot = slot == 1;
+    auto* hop = token.AddComponent<TokenHop>();
+    hop->body = &body->transform;
+    hop->player = p;
+}
+
 void BuildTokens(engine::Engine& e, GameManager& gm) {
     static const char* const names[4] = {"RedToken", "YellowToken", "BlueToken", "GreenToken"};
-    static const Vec3 offsets[4] = {
-        {-TokenSpread, TokenSpread, 0}, {TokenSpread, TokenSpread, 0}, {-TokenSpread, -TokenSpread, 0},
-        {TokenSpread, -TokenSpread, 0}};
     Vec3 start = BoardLayout::SquareCentre(BoardLayout::StartSquare);
     for (int slot = 0; slot < 4; ++slot) {
-        Vec3 at = start + offsets[slot];
+        Vec3 at = start + TokenOffsets[slot];
         at.z = TokenZ;
         GameObject* token = e.CreateObject(names[slot]);
         token->transform.localPosition = at;
-        // The picture is a child so that it can hop while the token walks.
-        GameObject* body = WorldSprite(e, "Body", token, {0, 0, 0}, MatchHud::TokenSprite(slot),
-                                       {TokenSize, TokenSize}, TokenOrder);
-        auto* p = token->AddComponent<Player>();
-        p->playerNumber = slot + 1;
-        p->positionOffset = offsets[slot];
-        // In a single-player match the token beside the person's is the opponent.
-        p->isBot = slot == 1;
-        auto* hop = token->AddComponent<TokenHop>();
-        hop->body = &body->transform;
-        hop->player = p;
+        FillToken(e, *token, slot);
         gm.allPlayers[slot] = token;
     }
 }
@@ -173,6 +184,13 @@ void BuildMatchScene(engine::Engine& e, const Board& board) {
     GameObject* multiplayer = e.CreateObject("MultiplayerManager");
     multiplayer->SetActive(false);
     gm->multiplayerManager = multiplayer;
+    // Online: the room protocol, the room manager and the connect screen,
+    // active with the room manager object; the room's templates.
+    online::AddOnlineComponents(*multiplayer);
+    auto* connect = multiplayer->AddComponent<ConnectScene>();
+    BuildConnectScreen(e, *connect, hud.connectCanvas, hud.uiManager);
+    multiplayer->GetComponent<MultiplayerGameManager>()->waitIndicator = connect->statusText;
+    online::RegisterRoomTemplates(e, [](GameObject& token, int slot) { FillToken(token.GetEngine(), token, slot); });
 
     effects::BuildSoundManager(e, board.snakes, board.ladders);
     effects::BuildBackgroundMusic(e);

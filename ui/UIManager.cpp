@@ -10,6 +10,7 @@
 #include "engine/Text.h"
 #include "engine/UiRaycast.h"
 #include "game/GameManager.h"
+#include "game/MatchRoom.h"
 #include "game/MatchServices.h"
 #include "game/Player.h"
 #include "game/PrefKeys.h"
@@ -187,10 +188,12 @@ void UIManager::AssignPlayerRank(int playerNumber) {
 
 void UIManager::ShowGameOverScreen() {
     if (CurrentPlayMode() == GameManager::PlayMode::OnlineMultiplayer) {
-        // The room's turn tracker asks every device to show its results; it
-        // comes with the online layer, until then the results show here.
-        if (!GetEngine().Find("MTT(Clone)")) Log::Print("ShowGameOverScreen: no turn tracker in the room");
-        ShowMultiplayerGameOverScreen();
+        // The room's turn tracker asks every device to show its results.
+        GameManager* gm = GameManager::Instance();
+        if (gm && gm->room)
+            gm->room->ShowGameOver();
+        else
+            ShowMultiplayerGameOverScreen();
         return;
     }
     if (gameOverPanel) gameOverPanel->SetActive(true);
@@ -234,7 +237,9 @@ void UIManager::ShowLoseScreen() {
 }
 
 void UIManager::GoToMainMenu() {
-    // Leaving the room comes with the online layer; offline there is nothing to disconnect.
+    // Online the player leaves the room for good, then the service; offline there is nothing to leave.
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->room) gm->room->LeaveForGood();
     GetEngine().LoadScene("MainMenu");
 }
 

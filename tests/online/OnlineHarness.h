@@ -1,0 +1,200 @@
+#pragma once
+// Devices of an online match in one test process: each is an engine of its
+// own with the real match scene, its room connection over a link of the
+// test bed, and frames ticked with a fixed step while the service's clock
+// and the clients' clock move with the test's.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/InputField.h"
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+#include "engine/Text.h"
+#include "game/Board.h"
+#include "game/DiceController.h"
+#include "game/GameManager.h"
+#include "game/Player.h"
+#include "game/PrefKeys.h"
+#include "net/RoomClient.h"
+#include "online/ConnectScene.h"
+#include "online/MultiplayerGameManager.h"
+#include "online/MultiplayerTurnTracker.h"
+#include "online/OnlineBot.h"
+#include "online/RoomConnection.h"
+#include "online/RoomProtocol.h"
+#include "scenes/MatchScene.h"
+#include "tests/net/TestBed.h"
+#include "ui/UIManager.h"
+
+namespace online::test {
+
+struct DeviceOptions {
+    std::string name = "Ann";
+    int players = 2;
+    int mode = 0;
+    std::string deviceId;  // empty: made from the name
+};
+
+class Device {
+public:
+    Device(net::test::TestBed& bed, DeviceOptions o) : options(std::move(o)) {
+        engine.GetRandom().Seed(std::hash<std::string>{}(options.name));
+        auto& prefs = engine.Prefs();
+        prefs.SetInt(PrefKeys::PlayMode, 2);
+        prefs.SetInt(PrefKeys::NumberOfPlayers, options.players);
+        prefs.SetInt(PrefKeys::Mode, options.mode);
+        prefs.SetInt(PrefKeys::Sound, 0);
+        prefs.SetInt(PrefKeys::Music, 0);
+        prefs.SetString(PrefKeys::Username, options.name);
+        connection = std::make_unique<RoomConnection>(engine, [&bed] { return bed.MakeTransport(); }, bed.Clock());
+        connection->SetDeviceId(options.deviceId.empty() ? "device-" + options.name : options.deviceId);
+        RegisterSampleScene(engine);
+        engine.RegisterScene("MainMenu", [](engine::Engine& e) { e.CreateObject("MenuMarker"); });
+        LoadMatch();
+    }
+
+    void LoadMatch() {
+        engine.LoadScene("SampleScene");
+        engine.Tick(0);
+        engine.Tick(0);
+    }
+
+    engine::Engine engine;
+    std::unique_ptr<RoomConnection> connection;
+    DeviceOptions options;
+
+    GameManager* Gm() {
+        engine.MakeCurrent();
+        return GameManager::Instance();
+    }
+    net::RoomClient& Client() { return connection->Client(); }
+    ConnectScene* Screen() { return Gm()->multiplayerManager->GetComponent<ConnectScene>(); }
+    MultiplayerGameManager* Manager() { return Gm()->multiplayerManager->GetComponent<MultiplayerGameManager>(); }
+    RoomProtocol* Protocol() { return Gm()->multiplayerManager->GetComponent<RoomProtocol>(); }
+    DiceController* Dice() { return Gm()->dice; }
+    UIManager* Ui() { return Gm()->uiManager; }
+    Player* Token(int slot) { return Gm()->PlayerAt(slot); }
+    bool BoardShown() { return Gm()->gameCanvas->ActiveSelf() && !Gm()->connectCanvas->ActiveSelf(); }
+    std::string Status() { return Screen()->statusText ? Screen()->statusText->text : ""; }
+    std::string Name(int slot) { return Ui()->playerNames[slot] ? Ui()->playerNames[slot]->text : "<none>"; }
+    std::string Timer() { return Ui()->timerText ? Ui()->timerText->text : "<none>"; }
+    std::string PositionLabel(int slot) {
+        engine::GameObject* label = Ui()->allPlayers[slot]->FindChild("Position");
+        auto* t = label ? label->GetComponent<engine::Text>() : nullptr;
+        return t ? t->text : "<none>";
+    }
+    bool Shown(const char* name) {
+        engine::GameObject* o = engine.FindIncludingInactive(name);
+        return o && o->ActiveInHierarchy();
+    }
+    void AddBot() {
+        engine.MakeCurrent();
+        if (!bot) bot = Gm()->multiplayerManager->AddComponent<OnlineBot>();
+    }
+    // The player's own slot taps the die, which comes out as face (1..6).
+    bool Roll(int face) {
+        DiceController* d = Dice();
+        d->forcedFaces.push_back(face);
+        bool was = d->isRolling;
+        d->OnTap();
+        bool began = !was && d->isRolling;
+        if (!began) d->forcedFaces.pop_back();
+        return began;
+    }
+
+private:
+    OnlineBot* bot = nullptr;
+};
+
+// The devices and the service, moved together one frame at a time.
+class World {
+public:
+    static constexpr double Step = 1.0 / 30;
+
+    explicit World(net::test::TestBed::Kind kind = net::test::TestBed::Kind::Loopback) : bed(kind) {
+        sink = engine::Log::AddSink([this](engine::Log::Level, std::string_view line) {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (size_t i = 0; i < devices.size(); ++i)
+                if (&devices[i]->engine == engine::Engine::Current()) logs[i].emplace_back(line);
+        });
+    }
+    ~World() {
+        engine::Log::RemoveSink(sink);
+        devices.clear();
+    }
+
+    Device& Add(DeviceOptions o) {
+        devices.push_back(std::make_unique<Device>(bed, std::move(o)));
+        logs.emplace_back();
+        return *devices.back();
+    }
+    Device& operator[](size_t i) { return *devices[i]; }
+    size_t Size() const { return devices.size(); }
+
+    void Frame() {
+        for (auto& d : devices) d->engine.Tick(Step);
+        bed.Advance(static_cast<std::int64_t>(Step * 1000 + 0.5));
+        bed.Pump();
+    }
+    void Run(double seconds) {
+        for (double t = 0; t < seconds; t += Step) Frame();
+    }
+    // Frames until the condition holds; false after `limit` seconds of game time.
+    bool RunUntil(const std::function<bool()>& condition, double limit = 30) {
+        for (double t = 0; t < limit; t += Step) {
+            if (condition()) return true;
+            Frame();
+        }
+        return condition();
+    }
+    bool Logged(size_t device, const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& l : logs[device])
+            if (l == line) return true;
+        return false;
+    }
+    bool LoggedPrefix(size_t device, const std::string& prefix) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& l : logs[device])
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    std::vector<std::string> Logs(size_t device) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return logs[device];
+    }
+
+    // Every device presses "Play a random room" in turn and waits for its room.
+    bool JoinAllRandom() {
+        for (auto& d : devices) {
+            d->Screen()->JoinRandomRoom();
+            if (!RunUntil([&] { return d->Client().InRoom(); }, 10)) return false;
+        }
+        return true;
+    }
+    // Everyone in one room and the match begun on every device.
+    bool StartMatch() {
+        if (!JoinAllRandom()) return false;
+        return RunUntil([&] {
+            for (auto& d : devices)
+                if (!d->BoardShown() || d->Gm()->multiplayerTurnTracker == nullptr) return false;
+            return true;
+        });
+    }
+
+    net::test::TestBed bed;
+
+private:
+    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<std::vector<std::string>> logs;
+    std::mutex mutex;
+    int sink = 0;
+};
+
+}  // namespace online::test
