@@ -34,8 +34,11 @@ constexpr float TokenZ = -3;
 constexpr float TokenSize = 0.64f;
 constexpr float TokenSpread = 0.2f;
 // Tokens lie above everything else on the board: snakes and ladders (0),
-// the square numbers (1), the mode marks (5, 6), the tickets (10).
-constexpr int TokenOrder = 11;
+// the mode marks (5, 6), the tickets (10), the square numbers (11).
+constexpr int TokenOrder = 12;
+// The numbers read over the snakes, the ladders and the tickets lying on
+// their squares.
+constexpr int NumbersOrder = 11;
 
 const Color NumberInk{0.35f, 0.25f, 0.15f};
 
@@ -83,8 +86,7 @@ void BuildEnd(engine::Engine& e, GameObject* board, int square, const char* spri
 void BuildBoard(engine::Engine& e) {
     GameObject* board = e.CreateObject("Board");
     WorldSprite(e, "BoardFrame", board, {0, 0, 1}, "board/frame-glossed", {10.4f, 10.4f}, -1);
-    // The numbers lie over the snakes and ladders (order 0), under the tokens.
-    WorldSprite(e, "BoardNumbers", board, {0, 0, 0}, "board/numbers", {10.4f, 10.4f}, 1);
+    WorldSprite(e, "BoardNumbers", board, {0, 0, 0}, "board/numbers", {10.4f, 10.4f}, NumbersOrder);
     BuildEnd(e, board, BoardLayout::StartSquare, "board/start", "Start", 0.3f);
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
         GameObject* sq = e.CreateObject(std::to_string(n), board);

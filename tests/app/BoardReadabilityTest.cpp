@@ -113,19 +113,22 @@ TEST_F(Board, TokensAreLargeAndLieAboveSnakesLaddersNumbersAndTickets) {
     EXPECT_GT(firstToken, lastOther) << "every token is drawn after the snakes, ladders, numbers and tickets";
 }
 
-TEST_F(Board, SquareNumbersAreDrawnOverTheSnakesAndLadders) {
+TEST_F(Board, SquareNumbersAreDrawnOverTheSnakesLaddersAndTickets) {
     const std::vector<Item>& items = Frame();
-    int numbers = -1, lastPiece = -1, pieces = 0;
+    int numbers = -1, lastPiece = -1, pieces = 0, lastTicket = -1;
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].name == "board/numbers") numbers = static_cast<int>(i);
         if (items[i].kind == Kind::SkeletonPiece && items[i].bounds.Intersects({20, 200, 500, 500})) {
             lastPiece = static_cast<int>(i);
             ++pieces;
         }
+        if (items[i].kind == Kind::Sprite && items[i].name == "ui/ticket") lastTicket = static_cast<int>(i);
     }
     ASSERT_GE(numbers, 0);
     EXPECT_GT(pieces, 20);
+    EXPECT_GE(lastTicket, 0) << "tickets lie on the board";
     EXPECT_GT(numbers, lastPiece);
+    EXPECT_GT(numbers, lastTicket);
 }
 
 TEST_F(Board, ATokenHopsOnEverySquareItStepsTo) {
