@@ -572,14 +572,42 @@ void Engine::DispatchInput() {
         // Focus follows the tap: any other focused field loses it.
         for (InputField* f : FindObjectsOfType<InputField>())
             if (f != target) f->SetFocused(false);
-        if (target && target->CanActivate()) target->Activate();
+        if (target && target->CanActivate()) {
+            target->Activate();
+            if (auto* field = dynamic_cast<InputField*>(target)) PlaceCaret(*field, tap.position);
+        }
     }
-    if (input.Texts().empty() && !input.GetKeyDown(Key::Backspace)) return;
+    static constexpr Key editing[] = {Key::Backspace, Key::Delete, Key::Left, Key::Right, Key::Home, Key::End,
+                                      Key::SelectAll};
+    bool edits = !input.Texts().empty();
+    for (Key k : editing) edits = edits || input.GetKeyDown(k);
+    if (!edits) return;
     for (InputField* f : FindObjectsOfType<InputField>()) {
         if (!f->IsFocused()) continue;
+        // What was typed comes first, then the editing keys in the order they came.
         for (const std::string& t : input.Texts()) f->Type(t);
-        if (input.GetKeyDown(Key::Backspace)) f->Backspace();
+        for (Key k : input.KeysDown()) {
+            switch (k) {
+                case Key::SelectAll: f->SelectAll(); break;
+                case Key::Left: f->CaretLeft(); break;
+                case Key::Right: f->CaretRight(); break;
+                case Key::Home: f->CaretHome(); break;
+                case Key::End: f->CaretEnd(); break;
+                case Key::Delete: f->Delete(); break;
+                case Key::Backspace: f->Backspace(); break;
+                default: break;
+            }
+        }
     }
+}
+
+void Engine::PlaceCaret(InputField& field, Vec2 uiPoint) {
+    const Transform& t = *field.transform;
+    Affine toLocal;
+    if (!t.WorldMatrix().Invert(toLocal)) return;
+    Vec2 local = toLocal.Apply(uiPoint);
+    float textLeft = -t.pivot.x * t.size.x + field.TextInset();
+    field.PlaceCaretAt(local.x - textLeft, textMeasure);
 }
 
 void Engine::Tick(double realDelta) {

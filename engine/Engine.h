@@ -21,6 +21,7 @@ namespace engine {
 class Audio;
 class Preferences;
 class Engine;
+class InputField;
 
 namespace detail {
 // Read by every class-wide Instance accessor: kept inline.
@@ -51,6 +52,10 @@ public:
     Random& GetRandom() { return random; }
     Scheduler& GetScheduler() { return scheduler; }
     Input& GetInput() { return input; }
+    // How wide a text is drawn, in logical units, for placing a text field's
+    // caret under a tap; the drawing layer supplies it (none: an estimate).
+    using TextMeasure = std::function<float(std::string_view utf8, float fontSize, bool bold)>;
+    void SetTextMeasure(TextMeasure m) { textMeasure = std::move(m); }
     Audio& GetAudio() { return *audio; }
     // The stored preferences. The engine starts with an in-memory store; the
     // application hands it the persistent one.
@@ -170,6 +175,8 @@ private:
     size_t scratchInUse = 0;
     void SwitchScene();
     void DispatchInput();
+    // Puts a tapped field's caret under the tap.
+    void PlaceCaret(InputField& field, Vec2 uiPoint);
     template <class T>
     void CollectOfType(GameObject& o, bool includeInactive, std::vector<T*>& out) const;
     template <class T>
@@ -241,6 +248,7 @@ private:
     std::string buildingScene;
     int pendingSceneFrames = 0;
     uint64_t sceneGeneration = 0;
+    TextMeasure textMeasure;
 
     std::vector<std::pair<int, std::function<void()>>> framePumps;
     int nextPumpId = 1;

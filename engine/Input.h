@@ -7,7 +7,7 @@
 
 namespace engine {
 
-enum class Key { Escape, Return, Space, Tab, Backspace, Delete, Left, Right, Up, Down, Home, End, Paste, Count };
+enum class Key { Escape, Return, Space, Tab, Backspace, Delete, Left, Right, Up, Down, Home, End, Paste, SelectAll, Count };
 
 // What the player did, as the backend reports it. Events queued between
 // frames become this frame's state when the frame begins. Pointer positions

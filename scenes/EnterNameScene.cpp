@@ -40,11 +40,7 @@ void BuildEnterName(engine::Engine& e) {
     engine::GameObject* prompt = ModalLayer(e, "BlankNamePrompt", canvas);
     Picture(e, "Box", prompt, "ui/panel", {0, 0}, {820, 460});
     Label(e, "Message", prompt, "Please type a name first: spaces alone do not count.", {0, 70}, {740, 200}, 46);
-    // Closing the prompt hands the keyboard back to the name field.
-    TextButton(e, "OkButton", prompt, "OK", {0, -130}, {320, 120}, [prompt, field] {
-        prompt->SetActive(false);
-        field->SetFocused(true);
-    });
+    TextButton(e, "OkButton", prompt, "OK", {0, -130}, {320, 120}, [manager] { manager->CloseBlankNamePrompt(); });
     prompt->SetActive(false);
     manager->blankNamePrompt = prompt;
 

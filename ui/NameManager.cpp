@@ -33,8 +33,21 @@ void NameManager::Awake() {
 }
 
 void NameManager::Update(float) {
-    if (nameField && nameField->IsFocused() && GetEngine().GetInput().GetKeyDown(engine::Key::Return))
-        ValidateUsernameAndProceed();
+    const engine::Input& input = GetEngine().GetInput();
+    // The key that opened or closed the prompt in this frame has done its work.
+    if (promptChangedFrame == GetEngine().GetTime().frameCount) return;
+    if (blankNamePrompt && blankNamePrompt->ActiveSelf()) {
+        if (input.GetKeyDown(engine::Key::Return) || input.GetKeyDown(engine::Key::Escape)) CloseBlankNamePrompt();
+        return;
+    }
+    if (nameField && nameField->IsFocused() && input.GetKeyDown(engine::Key::Return)) ValidateUsernameAndProceed();
+}
+
+void NameManager::CloseBlankNamePrompt() {
+    if (!blankNamePrompt || !blankNamePrompt->ActiveSelf()) return;
+    blankNamePrompt->SetActive(false);
+    promptChangedFrame = GetEngine().GetTime().frameCount;
+    if (nameField) nameField->SetFocused(true);
 }
 
 void NameManager::ValidateUsernameAndProceed() {
@@ -43,7 +56,12 @@ void NameManager::ValidateUsernameAndProceed() {
     if (GetEngine().IsSceneLoadPending()) return;
     const std::string typed = FitName(nameField->GetText());
     if (IsBlank(typed)) {
-        if (blankNamePrompt) blankNamePrompt->SetActive(true);
+        if (blankNamePrompt) {
+            blankNamePrompt->SetActive(true);
+            promptChangedFrame = GetEngine().GetTime().frameCount;
+            // While the prompt covers it the field takes no typing.
+            nameField->SetFocused(false);
+        }
         return;
     }
     // The check trims; the stored name is what was typed, blanks and all.

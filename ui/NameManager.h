@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ public:
 
     // Bound to the confirm button (and the Return key while typing).
     void ValidateUsernameAndProceed();
+    // Bound to the prompt's OK (and Return or the back key while it shows):
+    // hides the prompt and hands the keyboard back to the name field.
+    void CloseBlankNamePrompt();
 
     // True when nothing but white space (Unicode-wide) was typed.
     static bool IsBlank(std::string_view name);
@@ -31,4 +35,8 @@ public:
 
     void Awake() override;
     void Update(float deltaTime) override;
+
+private:
+    // The frame the prompt opened or closed in: the Return that did it does nothing more.
+    uint64_t promptChangedFrame = 0;
 };

@@ -123,6 +123,10 @@ void DesktopInput::KeyEvent(int sym, int mod, bool down, bool repeat) {
                 push(Key::Paste);
             }
             break;
+        case SDLK_a:
+            // Select-all is for a text field; the letter itself arrives as text.
+            if (ctrl) push(Key::SelectAll);
+            break;
         case SDLK_LEFT: push(Key::Left); break;
         case SDLK_RIGHT: push(Key::Right); break;
         case SDLK_UP: push(Key::Up); break;

@@ -114,8 +114,21 @@ bool PressKey(engine::Engine& e, engine::render::KeyboardNavigator& nav, const s
         tap(engine::Key::Tab);
     } else if (key == "backspace") {
         tap(engine::Key::Backspace);
+    } else if (key == "delete") {
+        tap(engine::Key::Delete);
+    } else if (key == "left") {
+        tap(engine::Key::Left);
+    } else if (key == "right") {
+        tap(engine::Key::Right);
+    } else if (key == "home") {
+        tap(engine::Key::Home);
+    } else if (key == "end") {
+        tap(engine::Key::End);
+    } else if (key == "select-all") {
+        tap(engine::Key::SelectAll);
     } else {
-        error = "unknown key '" + key + "' (escape, enter, space, tab, shift-tab, backspace)";
+        error = "unknown key '" + key +
+                "' (escape, enter, space, tab, shift-tab, backspace, delete, left, right, home, end, select-all)";
         return false;
     }
     return true;

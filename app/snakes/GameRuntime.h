@@ -50,7 +50,8 @@ void FollowCamera(engine::Engine& e);
 // A scene object's centre in the UI's logical units: UI objects by their
 // rectangle, world objects through the main camera. False when it has none.
 bool ObjectCentre(const engine::Engine& e, const engine::GameObject& o, engine::Vec2& out);
-// A key as the window handles it: escape, enter, space, tab, shift-tab, backspace.
+// A key as the window handles it: escape, enter, space, tab, shift-tab, backspace,
+// and the text field's delete, left, right, home, end and select-all.
 bool PressKey(engine::Engine& e, engine::render::KeyboardNavigator& navigator, const std::string& key,
               std::string& error);
 

@@ -112,6 +112,10 @@ private:
         if (!window.HasTarget()) return;
         renderer = std::make_unique<engine::render::SceneRenderer>(window.Target().Compositor(), &art);
         renderer->backdrop = app::Backdrop;
+        // A tap in a text field puts its caret under the finger, measured as drawn.
+        engine.SetTextMeasure([this](std::string_view text, float size, bool bold) {
+            return renderer ? renderer->MeasureText(text, size, bold) : 0.0f;
+        });
     }
 
     // The window's events, then one frame of the game, drawn and shown.

@@ -781,7 +781,11 @@ void SceneRenderer::WalkUi(const GameObject& o, const Affine& parent, float alph
             if (field && field->IsFocused()) {
                 // The first label inside a focused field carries its caret.
                 if (field->GetText().empty()) width = 0;
-                EmitCaret(rect, align, width, txt->fontSize, m, a, dim, &o);
+                float before = field->Caret() >= field->GetText().size()
+                                   ? width
+                                   : MeasureText(std::string_view(field->GetText()).substr(0, field->Caret()),
+                                                 txt->fontSize, txt->bold);
+                EmitCaret(rect, align, width, before, txt->fontSize, m, a, dim, &o);
                 field = nullptr;
             }
         } else if (auto* rd = dynamic_cast<const Renderer*>(c.get())) {
@@ -822,9 +826,9 @@ void SceneRenderer::EmitInputField(const GameObject& o, const Affine& m, float a
     // (and the caret follows that label); otherwise the field's text, or its
     // placeholder, is drawn here.
     if (o.GetComponentInChildren<Text>()) return;
-    float pad = t.size.y * 0.22f;
+    float pad = field->TextInset();
     LocalRect box{-t.pivot.x * t.size.x + pad, -t.pivot.y * t.size.y, t.size.x - 2 * pad, t.size.y};
-    float fontSize = t.size.y * 0.46f;
+    float fontSize = field->TextFontSize();
     float textWidth = 0;
     const std::string& text = field->GetText();
     if (!text.empty()) {
@@ -834,18 +838,44 @@ void SceneRenderer::EmitInputField(const GameObject& o, const Affine& m, float a
         EmitText(field->placeholder, fontSize, false, 0, box, m, viewport.scale,
                  Multiply(Color(0.45f, 0.47f, 0.55f, 1), alpha, dimmed), &o, ItemKind::Text);
     }
-    if (field->IsFocused()) EmitCaret(box, 0, textWidth, fontSize, m, alpha, dimmed, &o);
+    if (!text.empty() && field->AllSelected()) {
+        // The whole text marked: a band over it, light enough to read through.
+        const CachedImage& white = BuiltIn("builtin:white", 8, 8, static_cast<int>(BuiltInArt::White));
+        float h = fontSize * 1.2f;
+        Affine l = ImageToLocal(box.left - 2, box.bottom + (box.height - h) / 2, std::min(textWidth, box.width) + 4, h,
+                                white.width, white.height);
+        Push(white, m * l, {}, Multiply(Color(0.25f, 0.45f, 1.0f, 0.35f), alpha, dimmed), 1, &o, "selection",
+             ItemKind::Selection);
+    }
+    if (field->IsFocused()) {
+        float before = field->Caret() >= text.size()
+                           ? textWidth
+                           : MeasureText(std::string_view(text).substr(0, field->Caret()), fontSize, false);
+        EmitCaret(box, 0, textWidth, before, fontSize, m, alpha, dimmed, &o);
+    }
 }
 
-void SceneRenderer::EmitCaret(const LocalRect& box, int align, float textWidth, float fontSize, const Affine& m,
-                              float alpha, bool dimmed, const GameObject* object) {
+float SceneRenderer::MeasureText(std::string_view utf8, float fontSize, bool bold) {
+    if (utf8.empty() || fontSize <= 0 || viewport.scale <= 0) return 0;
+    // Measured at the pixel size it is drawn at, as EmitText rounds it.
+    float fontPx = std::round(fontSize * viewport.scale * 2) / 2;
+    if (fontPx < 1) return 0;
+    TextMetrics metrics = compositor.MeasuringCanvas().MeasureText(utf8, Font{fontPx, bold});
+    return metrics.width / viewport.scale;
+}
+
+void SceneRenderer::EmitCaret(const LocalRect& box, int align, float textWidth, float caretWidth, float fontSize,
+                              const Affine& m, float alpha, bool dimmed, const GameObject* object) {
     // The caret blinks in real time, so it blinks on a paused screen too.
     double phase = realTime - std::floor(realTime);
     if (phase >= 0.55) return;
     float w = std::min(textWidth, box.width);
-    float x = box.left + w + 4;
-    if (align == 1) x = box.left + (box.width + w) / 2 + 4;
-    if (align == 2) x = box.left + box.width + 4;
+    float before = std::min(caretWidth, w);
+    // Where the text begins, by its alignment; the caret stands after the letters before it.
+    float start = box.left;
+    if (align == 1) start = box.left + (box.width - w) / 2;
+    if (align == 2) start = box.left + box.width - w;
+    float x = start + before + (before > 0 ? 4 : 0);
     float caretH = fontSize * 1.1f;
     LocalRect caret{x, box.bottom + (box.height - caretH) / 2, std::max(3.0f, fontSize * 0.08f), caretH};
     const CachedImage& white = BuiltIn("builtin:white", 8, 8, static_cast<int>(BuiltInArt::White));

@@ -38,7 +38,7 @@ class ArtSource;
 // controls drawn dimmed; the keyboard focus outlined.
 class SceneRenderer {
 public:
-    enum class ItemKind { Sprite, Image, Text, TextMesh, Texture, SkeletonPiece, Caret, FocusRing };
+    enum class ItemKind { Sprite, Image, Text, TextMesh, Texture, SkeletonPiece, Caret, Selection, FocusRing };
     struct Item {
         DrawCommand command;
         PixelRect bounds;                  // target pixels the draw may touch
@@ -73,6 +73,9 @@ public:
     // Builds the frame and composites what changed. Returns the changed
     // rectangles of the target (empty when nothing changed).
     const std::vector<PixelRect>& Render(const Engine& engine);
+    // The width a text is drawn at, in logical units: a text field's caret
+    // goes after what lies before it, and a tap is matched against it.
+    float MeasureText(std::string_view utf8, float fontSize, bool bold);
     // The two halves of Render, for tools that only need the list.
     void Build(const Engine& engine);
     const std::vector<PixelRect>& Composite();
@@ -117,7 +120,8 @@ private:
     void EmitSkeleton(const SkeletonAnimation& ska, const Affine& m, float unitPixels, float alpha, bool dimmed,
                       const GameObject* object);
     void EmitInputField(const GameObject& o, const Affine& m, float alpha, bool dimmed);
-    void EmitCaret(const LocalRect& box, int align, float textWidth, float fontSize, const Affine& m, float alpha,
+    // textWidth is the whole text's, caretWidth that of the text before the caret.
+    void EmitCaret(const LocalRect& box, int align, float textWidth, float caretWidth, float fontSize, const Affine& m, float alpha,
                    bool dimmed, const GameObject* object);
 
     // Places a picture on a rectangle of an object's local space.

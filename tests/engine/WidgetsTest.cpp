@@ -164,3 +164,109 @@ TEST(RandomTest, ASeedRepeatsAndRangesStayInBounds) {
     EXPECT_GE(f, 0.0f);
     EXPECT_LE(f, 1.0f);
 }
+
+namespace {
+
+// Keys and typing reach a focused field through the engine's input, one frame each.
+struct FieldKeys : ::testing::Test {
+    Engine engine;
+    InputField* field = nullptr;
+    FieldKeys() {
+        GameObject* canvas = engine.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->transform.size = Canvas::ReferenceSize;
+        GameObject* o = engine.CreateObject("Field", canvas);
+        o->transform.size = {800, 100};
+        o->AddComponent<Image>();
+        field = o->AddComponent<InputField>();
+        field->SetFocused(true);
+        engine.Tick(0);
+    }
+    void Press(Key k) {
+        engine.GetInput().PushKeyDown(k);
+        engine.GetInput().PushKeyUp(k);
+        engine.Tick(0.016);
+    }
+    void Type(const char* t) {
+        engine.GetInput().PushText(t);
+        engine.Tick(0.016);
+    }
+};
+
+}  // namespace
+
+TEST_F(FieldKeys, TheCaretMovesByWholeCharactersAndEditingHappensAtIt) {
+    Type("Zo\xC3\xAB");  // Zoë: the last character is two bytes
+    Press(Key::Left);
+    EXPECT_EQ(field->Caret(), 2u) << "before the ë, not inside it";
+    Type("x");
+    EXPECT_EQ(field->GetText(), "Zox\xC3\xAB");
+    Press(Key::Home);
+    Type("[");
+    Press(Key::End);
+    Type("]");
+    EXPECT_EQ(field->GetText(), "[Zox\xC3\xAB]");
+    Press(Key::Left);
+    Press(Key::Left);
+    Press(Key::Delete);
+    EXPECT_EQ(field->GetText(), "[Zox]") << "Delete takes the whole ë after the caret";
+    Press(Key::Backspace);
+    EXPECT_EQ(field->GetText(), "[Zo]");
+    Press(Key::Home);
+    Press(Key::Backspace);
+    Press(Key::Left);
+    EXPECT_EQ(field->GetText(), "[Zo]") << "nothing before the start";
+    Press(Key::End);
+    Press(Key::Delete);
+    Press(Key::Right);
+    EXPECT_EQ(field->GetText(), "[Zo]") << "nothing after the end";
+    EXPECT_EQ(field->Caret(), field->GetText().size());
+}
+
+TEST_F(FieldKeys, SelectAllMarksTheTextForTheNextLetterOrDeleteToReplace) {
+    for (Key remove : {Key::Backspace, Key::Delete}) {
+        field->SetText("Anna");
+        Press(Key::Home);
+        Press(Key::SelectAll);
+        EXPECT_TRUE(field->AllSelected());
+        Press(remove);
+        EXPECT_EQ(field->GetText(), "");
+    }
+    field->SetText("Anna");
+    Press(Key::SelectAll);
+    Type("B");
+    EXPECT_EQ(field->GetText(), "B") << "typing replaces the marked text";
+    Type("o");
+    EXPECT_EQ(field->GetText(), "Bo");
+    Press(Key::SelectAll);
+    Press(Key::Left);
+    EXPECT_FALSE(field->AllSelected());
+    Type(">");
+    EXPECT_EQ(field->GetText(), ">Bo") << "Left over a marked text lands at its start";
+    // The limit counts what is left after the marked text goes.
+    field->characterLimit = 3;
+    Press(Key::SelectAll);
+    Type("abcdef");
+    EXPECT_EQ(field->GetText(), "abc");
+}
+
+TEST_F(FieldKeys, ATapPutsTheCaretOnTheNearestCharacterBoundary) {
+    // Every letter 20 units wide, as a measure from the drawing layer would say.
+    engine.SetTextMeasure([](std::string_view t, float, bool) { return 20.0f * utf8::CountCodePoints(t); });
+    field->SetText("abcd\xC3\xA9");
+    const float textLeft = -400 + field->TextInset();
+    struct Case {
+        float x;
+        size_t caret;
+    } cases[] = {{-15, 0}, {8, 0}, {12, 1}, {41, 2}, {69, 3}, {91, 6}, {300, 6}};
+    for (const Case& c : cases) {
+        engine.GetInput().PushTap({textLeft + c.x, 0});
+        engine.Tick(0.016);
+        EXPECT_EQ(field->Caret(), c.caret) << "tap at " << c.x;
+    }
+    // And the next letter goes there.
+    engine.GetInput().PushTap({textLeft + 41, 0});
+    engine.Tick(0.016);
+    Type("-");
+    EXPECT_EQ(field->GetText(), "ab-cd\xC3\xA9");
+}

@@ -164,3 +164,47 @@ TEST(NameCheck, OnlyUnicodeWhiteSpaceCountsAsBlank) {
     };
     for (const Case& c : cases) EXPECT_EQ(NameManager::IsBlank(c.name), c.blank) << "'" << c.name << "'";
 }
+
+TEST_F(EnterName, ThePromptAnswersEnterAndTheBackKeyAndKeepsTypingOutOfTheFieldBeneath) {
+    for (Key answer : {Key::Return, Key::Escape}) {
+        field->SetText("");
+        Type("  ");
+        Confirm();
+        ASSERT_TRUE(prompt->ActiveSelf());
+        // Letters typed at the prompt do not land, unseen, in the field behind it.
+        Type("zz");
+        EXPECT_EQ(field->GetText(), "  ");
+        engine.GetInput().PushKeyDown(answer);
+        engine.Tick(Frame);
+        engine.GetInput().PushKeyUp(answer);
+        EXPECT_FALSE(prompt->ActiveSelf()) << static_cast<int>(answer);
+        EXPECT_EQ(engine.PendingScene(), "");
+        // The field has the keyboard again.
+        Type("Di");
+        EXPECT_EQ(field->GetText(), "  Di");
+        EXPECT_FALSE(prompt->ActiveSelf());
+    }
+}
+
+TEST_F(EnterName, EnterOnThePromptWithItsOkPressedTooClosesItOnce) {
+    // The window turns Enter into a tap on the prompt's OK as well as the key itself.
+    Type(" ");
+    Confirm();
+    ASSERT_TRUE(prompt->ActiveSelf());
+    engine.GetInput().PushTap({0, -130});
+    engine.GetInput().PushKeyDown(Key::Return);
+    engine.Tick(Frame);
+    EXPECT_FALSE(prompt->ActiveSelf()) << "the same Enter must not confirm the blank name again";
+    EXPECT_TRUE(field->IsFocused());
+}
+
+TEST_F(EnterName, EnterThatOpensThePromptLeavesItOpen) {
+    // The window's Enter presses the confirm button and is the key itself, in one frame.
+    engine.GetInput().PushTap({0, -300});
+    engine.GetInput().PushKeyDown(Key::Return);
+    engine.Tick(Frame);
+    engine.GetInput().PushKeyUp(Key::Return);
+    engine.Tick(Frame);
+    EXPECT_TRUE(prompt->ActiveSelf());
+    EXPECT_EQ(engine.PendingScene(), "");
+}
