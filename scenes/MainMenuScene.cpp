@@ -209,7 +209,11 @@ void BuildMainMenu(engine::Engine& e) {
     auto* tiles = scroll->AddComponent<engine::Renderer>();
     tiles->texture = "menu/background-tiles";
     tiles->size = engine::Canvas::ReferenceSize;
-    scroll->AddComponent<BackgroundScrollEffect>()->factor = 0.05f;
+    // A slow drift: at a hundredth of its width a second the pattern moves a
+    // pixel about ten times a second on a full-size screen, each step a
+    // redraw of the whole screen; faster, the menu alone would keep a core
+    // busy.
+    scroll->AddComponent<BackgroundScrollEffect>()->factor = 0.01f;
 
     engine::GameObject* menuObject = e.CreateObject("MainMenuUIHandler", canvas);
     auto* menu = menuObject->AddComponent<MainMenuUIHandler>();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace desktop {
@@ -12,6 +13,34 @@ namespace desktop {
 namespace {
 // The bars around the picture take the board's deep blue.
 constexpr uint8_t BarR = 12, BarG = 44, BarB = 64;
+
+// Copies a rectangle of the picture to the window. The picture's pixels are
+// opaque and laid out as the window's usual 32-bit formats lay them out, so
+// rows are copied as they are; SDL's blit would blend every pixel with the
+// picture's alpha, at several times the cost.
+void CopyRect(SDL_Surface* from, const SDL_Rect& r, SDL_Surface* to, int toX, int toY) {
+    SDL_Rect src = r;
+    SDL_Rect dst{toX, toY, r.w, r.h};
+    // Keep both rectangles inside their surfaces.
+    int cutL = std::max({0, -src.x, -dst.x}), cutT = std::max({0, -src.y, -dst.y});
+    src.x += cutL, dst.x += cutL, src.w -= cutL, src.y += cutT, dst.y += cutT, src.h -= cutT;
+    src.w = std::min({src.w, from->w - src.x, to->w - dst.x});
+    src.h = std::min({src.h, from->h - src.y, to->h - dst.y});
+    if (src.w <= 0 || src.h <= 0) return;
+    Uint32 f = to->format->format;
+    if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        dst.w = src.w, dst.h = src.h;
+        SDL_BlitSurface(from, &src, to, &dst);
+        return;
+    }
+    bool locked = SDL_MUSTLOCK(to) && SDL_LockSurface(to) == 0;
+    const auto* in = static_cast<const uint8_t*>(from->pixels) + static_cast<size_t>(src.y) * from->pitch + src.x * 4;
+    auto* out = static_cast<uint8_t*>(to->pixels) + static_cast<size_t>(dst.y) * to->pitch + dst.x * 4;
+    for (int y = 0; y < src.h; ++y) std::memcpy(out + static_cast<size_t>(y) * to->pitch,
+                                                in + static_cast<size_t>(y) * from->pitch, static_cast<size_t>(src.w) * 4);
+    if (locked) SDL_UnlockSurface(to);
+}
 }  // namespace
 
 DesktopWindow::~DesktopWindow() {
@@ -138,9 +167,7 @@ void DesktopWindow::Present(const std::vector<engine::render::PixelRect>& change
     std::vector<SDL_Rect> shown;
     shown.reserve(changed.size());
     for (const auto& r : changed) {
-        SDL_Rect from{r.x, r.y, r.w, r.h};
-        SDL_Rect to{r.x + viewX, r.y + viewY, r.w, r.h};
-        SDL_BlitSurface(target->Surface(), &from, surface, &to);
+        CopyRect(target->Surface(), {r.x, r.y, r.w, r.h}, surface, r.x + viewX, r.y + viewY);
         shown.push_back({r.x + viewX, r.y + viewY, r.w, r.h});
     }
     SDL_UpdateWindowSurfaceRects(window, shown.data(), static_cast<int>(shown.size()));
@@ -158,8 +185,7 @@ void DesktopWindow::Refresh() {
     if (!surface) return;
     target->Compositor().Flush();
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, BarR, BarG, BarB));
-    SDL_Rect to{viewX, viewY, viewW, viewH};
-    SDL_BlitSurface(target->Surface(), nullptr, surface, &to);
+    CopyRect(target->Surface(), {0, 0, viewW, viewH}, surface, viewX, viewY);
     SDL_UpdateWindowSurface(window);
 }
 
@@ -186,8 +212,7 @@ bool DesktopWindow::SavePng(const std::string& path, std::string& error) {
         return false;
     }
     SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, BarR, BarG, BarB));
-    SDL_Rect to{viewX, viewY, viewW, viewH};
-    SDL_BlitSurface(target->Surface(), nullptr, shown, &to);
+    CopyRect(target->Surface(), {0, 0, viewW, viewH}, shown, viewX, viewY);
     bool ok = WriteSurfacePng(shown, path, error);
     SDL_FreeSurface(shown);
     return ok;

@@ -71,6 +71,30 @@ PixelRect BoundsOf(const DrawCommand& c, int width, int height) {
 
 float AxisScale(float a, float b) { return std::sqrt(a * a + b * b); }
 
+// An upright placement moved and stretched so the drawn part's edges land on
+// whole pixels, where the compositors put them anyway: a picture that drifts
+// or pulses by less than a pixel leaves the frame as it was, and nothing is
+// composited again for it.
+Affine OnWholePixels(const Affine& m, const ImageRegion& r, int width, int height) {
+    if (std::fabs(m.b) > 1e-5f || std::fabs(m.c) > 1e-5f || m.a <= 0 || m.d <= 0) return m;
+    Affine out = m;
+    auto snap = [](float scale, float shift, float from, float to, float& outScale, float& outShift) {
+        if (std::fabs(scale - 1) < 1e-4f) {
+            // A same-size copy keeps its scale of exactly one.
+            outScale = 1;
+            outShift = std::round(shift + from) - from;
+            return;
+        }
+        float e0 = std::round(shift + scale * from), e1 = std::round(shift + scale * to);
+        if (e1 <= e0 || to <= from) return;  // under a pixel: left as it is
+        outScale = (e1 - e0) / (to - from);
+        outShift = e0 - outScale * from;
+    };
+    snap(m.a, m.tx, r.u0 * width, r.u1 * width, out.a, out.tx);
+    snap(m.d, m.ty, r.v0 * height, r.v1 * height, out.d, out.ty);
+    return out;
+}
+
 // The pixels an upright, untinted, whole draw of an opaque image paints
 // completely; empty for anything else.
 PixelRect CoverOf(const DrawCommand& c, const CachedImage& image, const Compositor& compositor) {
@@ -308,7 +332,7 @@ void SceneRenderer::Push(const CachedImage& image, const Affine& transform, Imag
     if (!image.id || tint.a <= 0.002f) return;
     Item item;
     item.command.image = image.id;
-    item.command.transform = transform;
+    item.command.transform = OnWholePixels(transform, region, image.width, image.height);
     item.command.region = region;
     item.command.tint = tint;
     item.command.radialFill = radialFill;
@@ -582,6 +606,15 @@ void SceneRenderer::EmitTexture(std::string_view name, const LocalRect& rect, co
     const DrawCommand& c = base.command;
     // A shift by the image's whole width moves the picture by one texture.
     float iw = static_cast<float>(image->width), ih = static_cast<float>(image->height);
+    // The shift goes by whole pixels of the image: a slow scroll then changes
+    // the screen only when it has moved by a pixel, not every frame, and
+    // its pieces are cut on pixel edges.
+    fx = std::round(fx * iw) / iw;
+    fy = std::round(fy * ih) / ih;
+    if (wrap) {
+        fx -= std::floor(fx);
+        fy -= std::floor(fy);
+    }
     auto piece = [&](float u0, float u1, float v0, float v1, float du, float dv) {
         if (u1 - u0 <= 0 || v1 - v0 <= 0) return;
         Item it = base;

@@ -431,3 +431,49 @@ TEST_F(SceneRendererTest, WhatOpaquePicturesHideIsNotDrawn) {
     EXPECT_GE(std::count(drawn.begin(), drawn.end(), image("left")), 1);
     EXPECT_GE(std::count(drawn.begin(), drawn.end(), image("right")), 1);
 }
+
+TEST_F(SceneRendererTest, APictureThatDriftsOrPulsesByLessThanAPixelLeavesTheFrameAlone) {
+    GameObject* canvas = Canvas();
+    Image* token = Picture(canvas, "token/red", {0, 0}, {80, 80});
+    Frame();
+    Frame();
+    // A pulse that grows it by half a pixel and a drift of a third of a
+    // pixel: the picture lands on the same pixels, so nothing is composited.
+    token->transform->localScale = {1.006f, 1.006f, 1};
+    Frame();
+    EXPECT_EQ(renderer.LastStats().damagedPixels, 0);
+    token->transform->localScale = {1, 1, 1};
+    token->transform->SetAnchoredPosition({0.3f, 0});
+    Frame();
+    EXPECT_EQ(renderer.LastStats().damagedPixels, 0);
+    // A whole pixel further it is drawn again, with its edges on whole pixels.
+    token->transform->SetAnchoredPosition({1.7f, 0});
+    Frame();
+    EXPECT_GT(renderer.LastStats().damagedPixels, 0);
+    const auto* item = renderer.FindItem("token/red");
+    ASSERT_NE(item, nullptr);
+    const auto& m = item->command.transform;
+    ASSERT_NE(target.Info(item->command.image), nullptr);
+    float right = m.tx + m.a * static_cast<float>(target.Info(item->command.image)->width);
+    EXPECT_FLOAT_EQ(m.tx, std::round(m.tx));
+    EXPECT_NEAR(right, std::round(right), 1e-3);
+}
+
+TEST_F(SceneRendererTest, ASlowlyScrollingTextureRedrawsOnlyWhenItHasMovedAPixel) {
+    Camera({0, 0, -10});
+    GameObject* o = e.CreateObject("Tiles");
+    auto* r = o->AddComponent<Renderer>();
+    r->texture = "menu/tiles";
+    r->size = {10.8f, 19.2f};  // the whole screen: 1080 pixels across
+    Frame();
+    Frame();
+    int redrawn = 0;
+    // A pixel every four frames.
+    for (int i = 1; i <= 40; ++i) {
+        r->mainTextureOffset = {i / (4 * 1080.0f), 0};
+        Frame();
+        if (renderer.LastStats().damagedPixels > 0) ++redrawn;
+    }
+    EXPECT_GE(redrawn, 9);
+    EXPECT_LE(redrawn, 11);
+}
