@@ -79,12 +79,23 @@ engine::GameObject* BuildNotifyEffect(engine::Engine& engine, engine::GameObject
     text->color = {0.27f, 0.12f, 0.38f, 1};
     text->raycastTarget = false;
 
+    // The name of the player a pop-up is about, over its text, when that is not "you".
+    engine::GameObject* caption = engine.CreateObject("About", popup);
+    caption->transform.size = {820, 46};
+    caption->transform.SetAnchoredPosition({0, 92});
+    auto* about = caption->AddComponent<engine::Text>();
+    about->fontSize = 34;
+    about->bold = true;
+    about->singleLine = true;
+    about->color = {0.55f, 0.25f, 0.62f, 1};
+
     auto* anim = popup->AddComponent<engine::Animation>();
     anim->AddClip(PopIn());
     anim->AddClip(PopOut());
 
     auto* notify = popup->AddComponent<NotifyEffect>();
     notify->t = text;
+    notify->about = about;
     notify->selfAnim = anim;
     return popup;
 }

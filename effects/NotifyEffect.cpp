@@ -14,7 +14,10 @@ engine::Animation* NotifyEffect::Anim() {
     return selfAnim;
 }
 
-void NotifyEffect::OpenPopup(EffectList e) {
+void NotifyEffect::OpenPopup(EffectList e) { OpenPopup(e, std::string()); }
+
+void NotifyEffect::OpenPopup(EffectList e, const std::string& whose) {
+    if (about) about->text = whose;
     if (t) t->text = FetchCorrespondingText(e);
     if (engine::Animation* anim = Anim()) anim->Play("popin");
     StartSequence(DelayOut(ShowSeconds));

@@ -13,12 +13,17 @@ public:
     enum class EffectList { Six = 0, Snakes = 1, Ladders = 2, NinetySeven = 3 };
 
     engine::Text* t = nullptr;
+    // A caption over the text naming whose move it was, where "you" would
+    // be wrong: the fixed texts speak to the person holding the device.
+    engine::Text* about = nullptr;
     EffectList effect = EffectList::Six;
     engine::Animation* selfAnim = nullptr;
 
     void Start() override;
 
     void OpenPopup(EffectList e);
+    // The same, captioned with the name of the player it is about (empty: none).
+    void OpenPopup(EffectList e, const std::string& whose);
     void ClosePopup();
     engine::Sequence DelayOut(float dur);
     // The fixed text of a kind; empty for a value outside the list.

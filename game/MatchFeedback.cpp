@@ -6,6 +6,10 @@
 #include "effects/NotifyEffect.h"
 #include "effects/SoundManager.h"
 #include "engine/Engine.h"
+#include "engine/Text.h"
+#include "game/GameManager.h"
+#include "game/Player.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -19,7 +23,26 @@ T* Named(engine::Engine& engine, const char* name) {
 
 void MatchFeedback::OpenPopup(engine::Engine& engine, Popup popup) {
     if (auto* n = Named<NotifyEffect>(engine, "NotifyEffect"))
-        n->OpenPopup(static_cast<NotifyEffect::EffectList>(static_cast<int>(popup)));
+        n->OpenPopup(static_cast<NotifyEffect::EffectList>(static_cast<int>(popup)), MoverCaption());
+}
+
+std::string MatchFeedback::MoverCaption() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !gm->uiManager) return {};
+    const int slot = gm->currentPlayer;
+    const Player* mover = gm->PlayerAt(slot);
+    if (gm->isMultiplayer) {
+        if (slot == gm->selfPlayerID) return {};
+    } else if (mover && !mover->isBot) {
+        // Passing one device round, every move is a person's: say whose.
+        int people = 0;
+        for (int i = 0; i < gm->numberOfPlayers; ++i)
+            if (const Player* p = gm->PlayerAt(i); p && !p->isBot) ++people;
+        if (people <= 1) return {};
+    }
+    const auto& names = gm->uiManager->playerNames;
+    if (slot < 0 || slot >= static_cast<int>(names.size()) || !names[slot]) return {};
+    return names[slot]->text;
 }
 
 void MatchFeedback::PlayDiceSound(engine::Engine& engine) {

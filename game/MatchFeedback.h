@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace engine {
 class Engine;
@@ -13,7 +14,13 @@ class MatchFeedback {
 public:
     enum class Popup { Six = 0, Snakes = 1, Ladders = 2, NinetySeven = 3 };
 
+    // Opens the pop-up, captioned with the name of the player whose move it
+    // is when that is not the one person at this device.
     static void OpenPopup(engine::Engine& engine, Popup popup);
+    // The caption: the mover's name as their HUD card shows it, or empty
+    // when the pop-up's "you" is right (the only person playing here, or
+    // this device's own token online).
+    static std::string MoverCaption();
     static void PlayDiceSound(engine::Engine& engine);
     static void PlaySnakeSound(engine::Engine& engine, int snakeIndex);
     static void PlayLadderSound(engine::Engine& engine, int ladderIndex);

@@ -31,6 +31,7 @@ constexpr Vec2 Bottom{0.5f, 0.0f};
 const Color PanelDim{0, 0, 0, 0.65f};
 const Color Ink{0.16f, 0.13f, 0.22f, 1};
 const Color Light{1, 1, 1, 1};
+const Color Muted{0.4f, 0.38f, 0.48f, 1};
 
 GameObject* Ui(engine::Engine& e, const char* name, GameObject* parent, Vec2 position, Vec2 size,
                Vec2 anchor = Centre) {
@@ -237,14 +238,21 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     ui->playerWinTracker = Label(e, "Headline", window, {0, 470}, {860, 110}, "", 76, Ink, true);
     static const char* const slotNames[4] = {"ResultSlot1", "ResultSlot2", "ResultSlot3", "ResultSlot4"};
     static const char* const places[4] = {"1st", "2nd", "3rd", "4th"};
+    // Each row: the place, the token, and the player's name as their card
+    // shows it, over the player number the headline speaks of.
     for (int k = 0; k < 4; ++k) {
-        GameObject* slotObject = Ui(e, slotNames[k], window, {-60, 300.0f - 150.0f * k}, {120, 120});
+        GameObject* slotObject = Ui(e, slotNames[k], window, {-160, 300.0f - 150.0f * k}, {116, 116});
         ui->playerUISprites.push_back(AddImage(slotObject, "token/red"));
-        Label(e, "Place", slotObject, {-170, 0}, {160, 80}, places[k], 56, Ink, true);
+        Label(e, "Place", slotObject, {-125, 0}, {140, 80}, places[k], 56, Ink, true);
+        engine::Text* name = Label(e, "Name", slotObject, {230, 20}, {340, 60}, "", 46, Ink, true);
+        name->alignment = engine::Text::Align::Left;
+        name->singleLine = true;
+        engine::Text* number = Label(e, "Number", slotObject, {230, -30}, {340, 40}, "", 30, Muted);
+        number->alignment = engine::Text::Align::Left;
     }
-    ui->lostPlayerTracker = Ui(e, "LostPlayerTracker", window, {200, -150}, {280, 70});
+    ui->lostPlayerTracker = Ui(e, "LostPlayerTracker", window, {300, -180}, {250, 56});
     AddImage(ui->lostPlayerTracker, "ui/ribbon");
-    Label(e, "Text", ui->lostPlayerTracker, {0, 0}, {280, 70}, "Still on the board", 28, Light);
+    Label(e, "Text", ui->lostPlayerTracker, {0, 0}, {250, 56}, "Still on the board", 26, Light);
     TextButton(e, "PlayAgainButton", window, {0, -330}, "Play again", [g] { g->ReloadGame(); });
     TextButton(e, "MenuButton", window, {0, -480}, "Main menu", [ui] { ui->GoToMainMenu(); });
 

@@ -162,9 +162,17 @@ void UIManager::AssignPlayerRank(int playerNumber) {
         Log::Error("AssignPlayerRank: player ", playerNumber, " cannot take rank ", k + 1);
         return;
     }
-    if (k < static_cast<int>(playerUISprites.size()) && playerUISprites[k] &&
-        playerNumber - 1 < static_cast<int>(playerSprites.size()))
-        playerUISprites[k]->sprite = playerSprites[playerNumber - 1];
+    if (k < static_cast<int>(playerUISprites.size()) && playerUISprites[k]) {
+        engine::Image* row = playerUISprites[k];
+        if (playerNumber - 1 < static_cast<int>(playerSprites.size())) row->sprite = playerSprites[playerNumber - 1];
+        // The row names the player as the HUD card does, and gives the number the headline uses.
+        const engine::Text* card = playerNumber - 1 < static_cast<int>(playerNames.size()) ? playerNames[playerNumber - 1]
+                                                                                          : nullptr;
+        if (engine::GameObject* o = row->gameObject->FindChild("Name"))
+            if (auto* t = o->GetComponent<engine::Text>()) t->text = card ? card->text : std::string();
+        if (engine::GameObject* o = row->gameObject->FindChild("Number"))
+            if (auto* t = o->GetComponent<engine::Text>()) t->text = "Player " + std::to_string(playerNumber);
+    }
     playerRank[k] = playerNumber;
     playerCompleteTracker = k + 1;
     if (k == 0 && playerWinTracker) playerWinTracker->text = "Player " + std::to_string(playerNumber) + " won!";
@@ -197,11 +205,14 @@ void UIManager::ShowGameOverScreen() {
         return;
     }
     if (gameOverPanel) gameOverPanel->SetActive(true);
+    // Nobody's turn any more: no card keeps the turn tint.
+    SetCurrentPlayerChance(-1);
 }
 
 void UIManager::ShowMultiplayerGameOverScreen() {
     if (GameManager* gm = GameManager::Instance()) gm->gameOver = true;
     if (gameOverMultiplayerPanel) gameOverMultiplayerPanel->SetActive(true);
+    SetCurrentPlayerChance(-1);
     FetchUserCompletionDetails();
 }
 
