@@ -18,6 +18,7 @@ std::string_view DisconnectCause::Name(Value cause) {
     case Value::VersionMismatch: return "VersionMismatch";
     case Value::ServerFull: return "ServerFull";
     case Value::Replaced: return "Replaced";
+    case Value::TooManyConnections: return "TooManyConnections";
     case Value::ServerClosed: return "ServerClosed";
     }
     return "None";
@@ -33,6 +34,7 @@ DisconnectCause::Value DisconnectCause::FromByeCause(std::string_view cause) {
     if (cause == C::VersionMismatch) return Value::VersionMismatch;
     if (cause == C::ServerFull) return Value::ServerFull;
     if (cause == C::Replaced) return Value::Replaced;
+    if (cause == C::TooManyConnections) return Value::TooManyConnections;
     return Value::ServerClosed;
 }
 

@@ -20,6 +20,7 @@ public:
         VersionMismatch,  // another protocol version
         ServerFull,
         Replaced,  // the same member rejoined over another connection
+        TooManyConnections,  // too many new connections from this device's address
         ServerClosed,  // any other close by the service
     };
 

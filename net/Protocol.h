@@ -11,7 +11,8 @@ namespace net {
 class Protocol {
 public:
     // Sent in "hello" and "welcome"; a service refuses a client of another one.
-    static constexpr int Version = 1;
+    // 2: a place is taken back with the secret "joined" gave, not the user id alone.
+    static constexpr int Version = 2;
     static constexpr int DefaultPort = 7350;
     // A frame larger than this is refused by default, as peers do.
     static constexpr std::size_t DefaultMaxFrameBytes = 4096;
@@ -22,8 +23,11 @@ public:
     static constexpr int ViewsPerMember = 1000;
     static constexpr int MaxSceneViewId = ViewsPerMember - 1;
     static bool IsSceneView(std::int64_t viewId) { return viewId >= 1 && viewId <= MaxSceneViewId; }
+    // The member whose range holds the view; 0 for scene views and for the
+    // n*ViewsPerMember that begin each range and belong to nobody.
     static int OwnerOfView(std::int64_t viewId) {
-        return IsSceneView(viewId) ? 0 : static_cast<int>(viewId / ViewsPerMember);
+        if (IsSceneView(viewId) || viewId % ViewsPerMember == 0) return 0;
+        return static_cast<int>(viewId / ViewsPerMember);
     }
 
     // Length limits, counted in characters (UTF-8 code points).
@@ -31,6 +35,7 @@ public:
     static constexpr std::size_t MaxUserIdLength = 128;
     static constexpr std::size_t MaxVersionLength = 32;
     static constexpr std::size_t MaxRoomNameLength = 64;
+    static constexpr std::size_t MaxSecretLength = 128;
     static constexpr std::size_t MaxNameLength = 64;  // methods, templates, events, property keys
     static constexpr std::size_t MaxArgs = 16;
     static constexpr std::size_t MaxBatch = 64;  // messages in one array frame
@@ -98,6 +103,7 @@ public:
         static constexpr std::string_view VersionMismatch = "versionMismatch";
         static constexpr std::string_view ServerFull = "serverFull";
         static constexpr std::string_view Replaced = "replaced";
+        static constexpr std::string_view TooManyConnections = "tooManyConnections";
     };
 };
 

@@ -89,6 +89,17 @@ void RoomClient::SetUserId(std::string id) {
     hasAuthValues = true;
 }
 
+void RoomClient::SetRejoinSecret(std::string roomName, std::string secret) {
+    if (secret.empty()) {
+        rejoinSecret.clear();
+        secretRoom.clear();
+        return;
+    }
+    rejoinSecret = std::move(secret);
+    secretRoom = std::move(roomName);
+    lastRoomName = secretRoom;
+}
+
 bool RoomClient::Connect(std::string versionText) {
     if (state != State::Disconnected) return false;
     version = std::move(versionText);
@@ -220,20 +231,29 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
 bool RoomClient::JoinRoom(const std::string& name) {
     if (state != State::ConnectedToMaster) return false;
     state = State::Joining;
-    SendFrame(Message(Protocol::Op::Join, [&](JsonWriter& w) { w.Field("name", name); }));
+    SendFrame(Message(Protocol::Op::Join, [&](JsonWriter& w) {
+        w.Field("name", name);
+        // A place kept in that room is taken back rather than a second one made.
+        if (name == secretRoom && !rejoinSecret.empty()) w.Field("secret", rejoinSecret);
+    }));
     return true;
 }
 
 bool RoomClient::RejoinRoom(const std::string& name) {
     if (state != State::ConnectedToMaster) return false;
     state = State::Joining;
-    SendFrame(Message(Protocol::Op::Rejoin, [&](JsonWriter& w) { w.Field("name", name); }));
+    SendFrame(Message(Protocol::Op::Rejoin, [&](JsonWriter& w) {
+        w.Field("name", name);
+        if (name == secretRoom && !rejoinSecret.empty()) w.Field("secret", rejoinSecret);
+    }));
     return true;
 }
 
 bool RoomClient::LeaveRoom(bool becomeInactive) {
     if (state != State::Joined) return false;
     state = State::Leaving;
+    // A place given up for good cannot be taken back.
+    if (!becomeInactive) SetRejoinSecret({}, {});
     SendFrame(Message(Protocol::Op::Leave, [&](JsonWriter& w) { w.Field("inactive", becomeInactive); }));
     return true;
 }
@@ -245,14 +265,14 @@ bool RoomClient::RequestRoomList() {
 }
 
 bool RoomClient::SetRoomVisible(bool visible) {
-    if (!InRoom()) return false;
+    if (!IsMasterClient()) return false;
     room.visible = visible;
     SendFrame(Message(Protocol::Op::SetRoom, [&](JsonWriter& w) { w.Field("visible", visible); }));
     return true;
 }
 
 bool RoomClient::SetRoomOpen(bool open) {
-    if (!InRoom()) return false;
+    if (!IsMasterClient()) return false;
     room.open = open;
     SendFrame(Message(Protocol::Op::SetRoom, [&](JsonWriter& w) { w.Field("open", open); }));
     return true;

@@ -63,13 +63,29 @@ public:
     void RemoveListener(IRoomListener* listener);
 
     // Identity, given before Connect(). Authentication type is none: the
-    // user id is the identity by which the service recognises a member that
-    // comes back.
+    // user id names the member; a client that sets none is given one by the
+    // service, which UserId() then returns and every later hello sends.
     void SetNickname(std::string nickname);
     const std::string& Nickname() const { return nickname; }
     bool HasAuthValues() const { return hasAuthValues; }
     void SetUserId(std::string userId);
     const std::string& UserId() const { return userId; }
+
+    // Taking a place back (a rejoin, or joining by name the room one has a
+    // place in) needs the user id and the secret the service gave with the
+    // place; RejoinRoom, JoinRoom of that room and ReconnectAndRejoin send
+    // it by themselves. The secret is a password for the place: a game that
+    // wants to come back after a restart stores it (with UserId() and the
+    // room's name) and gives it back before rejoining. Without it the client
+    // joins as a new member.
+    //
+    // The secret of the place in RejoinSecretRoom(), empty when there is none
+    // (before the first room, after leaving for good).
+    const std::string& RejoinSecret() const { return rejoinSecret; }
+    const std::string& RejoinSecretRoom() const { return secretRoom; }
+    // Restores a stored secret for the room it came with; that room becomes
+    // the one ReconnectAndRejoin() returns to. An empty secret forgets it.
+    void SetRejoinSecret(std::string roomName, std::string secret);
 
     // Connects under a version text: clients of other versions never see
     // this one's rooms. Ready is notified by OnConnectedToMaster.
@@ -100,6 +116,7 @@ public:
     // The current room, or null outside one.
     const Room* CurrentRoom() const { return InRoom() ? &room : nullptr; }
     const std::string& LastRoomName() const { return lastRoomName; }
+    // The master client's alone: false (and nothing sent) for any other member.
     bool SetRoomVisible(bool visible);
     bool SetRoomOpen(bool open);
     int LocalMemberNumber() const { return InRoom() ? localNumber : 0; }
@@ -186,6 +203,8 @@ private:
     Room room;
     int localNumber = 0;
     std::string lastRoomName;
+    std::string rejoinSecret;
+    std::string secretRoom;  // the room rejoinSecret is a place in
     std::string roomOfObjects;  // the room the objects below belong to
     std::map<int, NetObject> objects;
     int nextObjectIndex = 1;

@@ -175,6 +175,10 @@ void RoomClientMessages::Handle(RoomClient& c, const json& m) {
 void RoomClientMessages::Welcome(RoomClient& c, const json& m) {
     if (c.state != RoomClient::State::Connecting) return;
     c.welcomed = true;
+    // The id the service knows this member by (its own, when none was set):
+    // a later hello must say the same to take a place back.
+    std::string assigned = NetJson::Text(m, "userId");
+    if (!assigned.empty()) c.userId = assigned;
     std::int64_t now = c.Now();
     c.roundTripMs = now - c.helloSentAt;
     c.clockOffset = NetJson::Int64(m, "time") - (c.helloSentAt + now) / 2;
@@ -230,6 +234,8 @@ void RoomClientMessages::Joined(RoomClient& c, const json& m) {
     c.pendingWrites.clear();
     c.pendingKeys.clear();
     c.lastRoomName = c.room.name;
+    c.rejoinSecret = NetJson::Text(m, "secret");
+    c.secretRoom = c.rejoinSecret.empty() ? std::string() : c.room.name;
     c.state = RoomClient::State::Joined;
     c.nextObjectIndex = 1;
     c.nextStateAt = 0;

@@ -165,7 +165,7 @@ private:
                 if (ec) return self->Fail();
                 self->Read();
                 if (self->worker.config.peer == Peer::Snakes) {
-                    self->SendRaw("{\"op\":\"hello\",\"protocol\":1,\"version\":\"bench\",\"nickname\":\"load\",\"userId\":\"" +
+                    self->SendRaw("{\"op\":\"hello\",\"protocol\":2,\"version\":\"bench\",\"nickname\":\"load\",\"userId\":\"" +
                                   self->worker.config.tag + "-" + std::to_string(self->room) + "-" +
                                   std::to_string(self->slot) + "\"}");
                 }

@@ -123,7 +123,7 @@ void BM_RelayToThreeMembers(benchmark::State& state) {
     std::uint64_t ids[4];
     for (int i = 0; i < 4; ++i) {
         ids[i] = server.OpenConnection(peers[i], {"bench", "bench"});
-        server.ReceiveFrame(ids[i], R"({"op":"hello","protocol":1,"version":"b","userId":"u)" + std::to_string(i) + "\"}");
+        server.ReceiveFrame(ids[i], R"({"op":"hello","protocol":2,"version":"b","userId":"u)" + std::to_string(i) + "\"}");
         server.ReceiveFrame(ids[i], i == 0 ? R"({"op":"create","name":"r"})" : R"({"op":"join","name":"r"})");
     }
     server.ReceiveFrame(ids[0], R"({"op":"instantiate","view":1001,"template":"red"})");

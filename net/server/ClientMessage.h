@@ -30,6 +30,8 @@ struct ClientMessage {
     // create/join/rejoin: the room name; rpc: the method; instantiate: the
     // template; event: the event name
     std::string name;
+    // join/rejoin: the secret the service gave for a place in the room
+    std::string secret;
     // create
     int maxMembers = 0;
     std::int64_t memberTtlMs = 0;
@@ -61,6 +63,7 @@ struct ClientMessage {
         userId.clear();
         clientTime = 0;
         name.clear();
+        secret.clear();
         maxMembers = 0;
         memberTtlMs = 0;
         emptyTtlMs = 0;

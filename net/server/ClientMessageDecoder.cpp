@@ -192,7 +192,8 @@ bool DecodeOne(const json& m, ClientMessage& out, ClientMessageDecoder::Failure&
         ok = ok && r.Properties("props", out.props, false);
     } else if (op == O::Join || op == O::Rejoin) {
         out.op = op == O::Join ? Op::Join : Op::Rejoin;
-        ok = r.CleanText("name", out.name, Protocol::MaxRoomNameLength, true);
+        ok = r.CleanText("name", out.name, Protocol::MaxRoomNameLength, true) &&
+             r.CleanText("secret", out.secret, Protocol::MaxSecretLength, false);
         if (ok && out.name.empty()) ok = r.Fail("field 'name' is empty");
     } else if (op == O::Leave) {
         out.op = Op::Leave;

@@ -6,6 +6,7 @@
 
 #include "net/JsonWriter.h"
 #include "net/Protocol.h"
+#include "net/server/SecureRandom.h"
 
 namespace net {
 namespace {
@@ -46,6 +47,22 @@ void WriteProperty(JsonWriter& w, const std::string& key, const std::optional<Ne
     else w.Null();
 }
 
+// What a property costs of a room's budget: its key and its value's text
+// (numbers and flags at a flat eight bytes).
+std::size_t PropertyBytes(const std::string& key, const NetValue& value) {
+    return key.size() + (value.IsString() ? value.AsString().size() : 8);
+}
+
+// 128 bits: out of reach of guessing at any rate the limits allow.
+constexpr std::size_t SecretBytes = 16;
+
+ServerRoom::Member* FindPlace(ServerRoom& room, const std::string& userId, const std::string& secret) {
+    if (secret.empty()) return nullptr;
+    for (auto& [number, m] : room.members)
+        if (m.userId == userId && SecureRandom::SameText(m.secret, secret)) return &m;
+    return nullptr;
+}
+
 bool IsStrike(std::string_view code) {
     using E = Protocol::Errors;
     return code == E::Malformed || code == E::TooLarge || code == E::UnknownOp || code == E::BadField ||
@@ -77,23 +94,64 @@ const ServerRoom* RoomServer::FindRoom(const std::string& version, const std::st
     return it == rooms.end() ? nullptr : it->second.get();
 }
 
-std::uint64_t RoomServer::OpenConnection(IFramePeer& peer, const ConnectionInfo& info) {
-    if (shuttingDown || connections.size() >= limits.maxConnections) {
-        ++metrics.connectionsRefused;
-        metrics.CountDisconnect(Protocol::Causes::ServerFull);
-        peer.SendFrame(std::make_shared<const std::string>(Message(Protocol::Op::Bye, [&](JsonWriter& w) {
-            w.Field("cause", Protocol::Causes::ServerFull).Field("message", "the service has no room for more connections");
-        })));
-        peer.CloseConnection(Protocol::Causes::ServerFull);
-        Log("connection refused from " + info.remoteAddress + ": serverFull");
-        return 0;
+RoomServer::AddressState& RoomServer::Address(const std::string& address, std::int64_t nowMs) {
+    // Entries of addresses gone quiet are swept now and then rather than on
+    // every close, so one that reconnects at once still finds its buckets.
+    if (addresses.size() > 2 * connections.size() + 1024) {
+        for (auto it = addresses.begin(); it != addresses.end();) {
+            AddressState& a = it->second;
+            bool idle = a.connections == 0 && a.rooms == 0 && a.newConnections.IsFull(nowMs) && a.failedRejoins.IsFull(nowMs);
+            it = idle ? addresses.erase(it) : std::next(it);
+        }
     }
+    auto [it, fresh] = addresses.try_emplace(address);
+    if (fresh) {
+        it->second.newConnections = TokenBucket(limits.connectionRatePerAddress, limits.connectionBurstPerAddress, nowMs);
+        it->second.failedRejoins = TokenBucket(limits.failedRejoinRatePerAddress, limits.failedRejoinBurstPerAddress, nowMs);
+    }
+    return it->second;
+}
+
+void RoomServer::ReleaseAddress(const std::string& address) {
+    auto it = addresses.find(address);
+    if (it == addresses.end()) return;
+    AddressState& a = it->second;
+    std::int64_t now = Now();
+    if (a.connections == 0 && a.rooms == 0 && a.newConnections.IsFull(now) && a.failedRejoins.IsFull(now)) addresses.erase(it);
+}
+
+void RoomServer::CountFailedRejoin(const Connection& c, std::int64_t nowMs) {
+    auto it = addresses.find(c.info.remoteAddress);
+    if (it != addresses.end()) it->second.failedRejoins.TryTake(1, nowMs);
+}
+
+std::uint64_t RoomServer::OpenConnection(IFramePeer& peer, const ConnectionInfo& info) {
+    auto refuse = [&](std::string_view cause, std::string_view why) {
+        ++metrics.connectionsRefused;
+        metrics.CountDisconnect(cause);
+        peer.SendFrame(std::make_shared<const std::string>(Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+            w.Field("cause", cause).Field("message", why);
+        })));
+        peer.CloseConnection(cause);
+        Log("connection refused from " + info.remoteAddress + ": " + std::string(cause));
+        return std::uint64_t{0};
+    };
+    if (shuttingDown || connections.size() >= limits.maxConnections)
+        return refuse(Protocol::Causes::ServerFull, "the service has no room for more connections");
+    std::int64_t now = Now();
+    AddressState& address = Address(info.remoteAddress, now);
+    if (!address.newConnections.TryTake(1, now)) {
+        std::uint64_t refused = refuse(Protocol::Causes::TooManyConnections, "too many new connections from this address; try again shortly");
+        ReleaseAddress(info.remoteAddress);
+        return refused;
+    }
+    ++address.connections;
     std::uint64_t id = nextConnectionId++;
     Connection& c = connections[id];
     c.id = id;
     c.peer = &peer;
     c.info = info;
-    c.openedAt = Now();
+    c.openedAt = now;
     c.bucket = TokenBucket(limits.messageRate, limits.messageBurst, c.openedAt);
     ++ungreeted;
     ++metrics.connectionsOpened;
@@ -108,11 +166,20 @@ void RoomServer::ConnectionClosed(std::uint64_t connectionId) {
     DetachFromRoom(*c, true);
     Log("conn " + std::to_string(connectionId) + " closed by the client");
     metrics.CountDisconnect("closedByClient");
-    if (!c->greeted) --ungreeted;
-    connections.erase(connectionId);
+    CloseConnectionEntry(connectionId);
+    ProcessClosing();
+}
+
+void RoomServer::CloseConnectionEntry(std::uint64_t id) {
+    auto it = connections.find(id);
+    if (it == connections.end()) return;
+    if (!it->second.greeted) --ungreeted;
+    std::string address = std::move(it->second.info.remoteAddress);
+    connections.erase(it);
+    if (auto a = addresses.find(address); a != addresses.end() && a->second.connections > 0) --a->second.connections;
+    ReleaseAddress(address);
     ++metrics.connectionsClosed;
     metrics.connectionsCurrent = connections.size();
-    ProcessClosing();
 }
 
 void RoomServer::ReceiveOversizedFrame(std::uint64_t connectionId, std::size_t size) {
@@ -265,8 +332,9 @@ void RoomServer::HandleHello(Connection& c, ClientMessage& m) {
     c.version = m.version;
     c.nickname = m.nickname;
     c.userId = m.userId;
-    // Without a user id the member cannot come back; it still gets one.
-    if (c.userId.empty()) c.userId = "anonymous-" + std::to_string(c.id) + "-" + std::to_string(random() % 1000000);
+    // Without a user id the member cannot come back; it still gets one, and
+    // one nobody can guess, as rooms may publish user ids.
+    if (c.userId.empty()) c.userId = "anonymous-" + SecureRandom::Hex(SecretBytes);
     Log("conn " + std::to_string(c.id) + " hello version '" + c.version + "' nickname '" + c.nickname + "'");
     Send(c, Message(Protocol::Op::Welcome, [&](JsonWriter& w) {
         w.Field("protocol", Protocol::Version)
@@ -306,7 +374,14 @@ void RoomServer::HandleCreate(Connection& c, ClientMessage& m) {
     auto fail = [&](std::string_view why) { SendError(c, Protocol::Errors::CreateFailed, why, Protocol::Op::Create); };
     if (c.room) return fail("already in a room");
     if (rooms.size() >= limits.maxRooms) return fail("the service has no room for more rooms");
+    if (c.roomsCreated >= limits.maxRoomsPerConnection) return fail("this connection keeps as many rooms alive as it may");
+    AddressState& address = Address(c.info.remoteAddress, Now());
+    if (address.rooms >= limits.maxRoomsPerAddress) return fail("this address keeps as many rooms alive as it may");
     if (m.props.size() > limits.maxRoomProperties) return fail("too many room properties");
+    std::size_t propertyBytes = 0;
+    for (const auto& [k, v] : m.props)
+        if (v) propertyBytes += PropertyBytes(k, *v);
+    if (propertyBytes > limits.maxRoomPropertyBytes) return fail("the room properties are over " + std::to_string(limits.maxRoomPropertyBytes) + " bytes");
     std::string name = m.name;
     if (name.empty()) {
         do name = GenerateName();
@@ -324,6 +399,11 @@ void RoomServer::HandleCreate(Connection& c, ClientMessage& m) {
     room->visible = m.visible.value_or(true);
     room->open = m.open.value_or(true);
     room->publishUserId = m.publishUserId;
+    room->lonelyTtlMs = limits.lonelyRoomTtlMs;
+    room->creator = c.id;
+    room->creatorAddress = c.info.remoteAddress;
+    ++c.roomsCreated;
+    ++address.rooms;
     for (auto& [k, v] : m.props)
         if (v) room->properties[k] = *v;
     ServerRoom& ref = *room;
@@ -339,19 +419,35 @@ void RoomServer::HandleJoin(Connection& c, ClientMessage& m, bool rejoinOnly) {
         SendError(c, Protocol::Errors::JoinFailed, why, rejoinOnly ? Protocol::Op::Rejoin : Protocol::Op::Join);
     };
     if (c.room) return fail("already in a room");
+    std::int64_t now = Now();
+    // A claim on a place is what a guesser makes; a plain join takes a new
+    // place and is not limited here.
+    bool claim = rejoinOnly || !m.secret.empty();
+    if (claim) {
+        auto a = addresses.find(c.info.remoteAddress);
+        if (a != addresses.end() && !a->second.failedRejoins.CanTake(1, now))
+            return fail("too many failed rejoins from this address; try again in a few seconds");
+    }
+    auto refuseClaim = [&](std::string_view why) {
+        if (claim) CountFailedRejoin(c, now);
+        fail(why);
+    };
     auto it = rooms.find(RoomKey(c.version, m.name));
-    if (it == rooms.end()) return fail("no room of that name");
+    if (it == rooms.end()) return refuseClaim("no room of that name");
     ServerRoom& room = *it->second;
     // Timers are also checked here, so the answer does not depend on when
     // Tick() last ran.
-    if (CloseRoomIfDone(room)) return fail("no room of that name");
-    ServerRoom::Member* member = room.FindByUserId(c.userId);
-    if (member && room.PlaceRanOut(*member, Now())) {
-        if (RemoveMember(room, member->number)) return fail("no room of that name");
-        member = nullptr;
-    }
-    if (member) return Reactivate(c, room, *member);
-    if (rejoinOnly) return fail("not a member of that room (its time-to-live may have run out)");
+    if (CloseRoomIfDone(room)) return refuseClaim("no room of that name");
+    std::vector<int> ranOut;
+    for (const auto& [number, member] : room.members)
+        if (room.PlaceRanOut(member, now)) ranOut.push_back(number);
+    for (int number : ranOut)
+        if (RemoveMember(room, number)) return refuseClaim("no room of that name");
+    if (ServerRoom::Member* member = FindPlace(room, c.userId, m.secret)) return Reactivate(c, room, *member);
+    // A client that lost its secret joins as a new member; its old place
+    // runs out as any other.
+    if (rejoinOnly) return refuseClaim("no place in that room for this user id and secret (its time-to-live may have run out)");
+    if (claim) CountFailedRejoin(c, now);
     if (!room.open) return fail("the room is closed");
     if (!room.HasFreePlace()) return fail("the room is full");
     AddMember(c, room);
@@ -359,10 +455,10 @@ void RoomServer::HandleJoin(Connection& c, ClientMessage& m, bool rejoinOnly) {
 
 void RoomServer::HandleJoinRandom(Connection& c) {
     if (c.room) return SendError(c, Protocol::Errors::RandomJoinFailed, "already in a room", Protocol::Op::JoinRandom);
+    std::int64_t now = Now();
     ServerRoom* best = nullptr;
     for (auto& [key, room] : rooms) {
-        bool expired = room->members.empty() && Now() - room->emptySince >= room->emptyTtlMs;
-        if (expired || room->version != c.version || !room->open || !room->visible || !room->HasFreePlace()) continue;
+        if (room->EmptyTimeRanOut(now) || room->version != c.version || !room->open || !room->visible || !room->HasFreePlace()) continue;
         if (room->FindByUserId(c.userId)) continue;
         if (!best || room->sequence < best->sequence) best = room.get();
     }
@@ -375,6 +471,7 @@ void RoomServer::AddMember(Connection& c, ServerRoom& room) {
     member.number = room.nextNumber++;
     member.nickname = c.nickname;
     member.userId = c.userId;
+    member.secret = SecureRandom::Hex(SecretBytes);
     member.connection = c.id;
     member.link = &c;
     room.members[member.number] = member;
@@ -435,6 +532,8 @@ void RoomServer::Reactivate(Connection& c, ServerRoom& room, ServerRoom::Member&
 void RoomServer::SendJoined(Connection& c, ServerRoom& room, bool rejoined) {
     Send(c, Message(Protocol::Op::Joined, [&](JsonWriter& w) {
         w.Field("self", c.member).Field("master", room.master).Field("rejoined", rejoined).Field("time", Now());
+        // Only this member ever sees its secret.
+        w.Field("secret", room.members[c.member].secret);
         w.Key("room").BeginObject()
             .Field("name", room.name)
             .Field("maxMembers", room.maxMembers)
@@ -469,7 +568,7 @@ void RoomServer::DetachFromRoom(Connection& c, bool keepPlace) {
     c.member = 0;
     auto it = room->members.find(number);
     if (it == room->members.end() || it->second.connection != c.id) return;
-    if (!keepPlace || room->memberTtlMs <= 0) {
+    if (!keepPlace || room->MemberTtl() <= 0) {
         Log("conn " + std::to_string(c.id) + " left room '" + room->name + "' for good");
         RemoveMember(*room, number);
         return;
@@ -524,6 +623,11 @@ bool RoomServer::CloseRoomIfDone(ServerRoom& room) {
 
 void RoomServer::DeleteRoom(ServerRoom& room) {
     Log("room '" + room.name + "' closed");
+    if (Connection* maker = Find(room.creator); maker && maker->roomsCreated > 0) --maker->roomsCreated;
+    if (auto a = addresses.find(room.creatorAddress); a != addresses.end() && a->second.rooms > 0) {
+        --a->second.rooms;
+        ReleaseAddress(room.creatorAddress);
+    }
     rooms.erase(RoomKey(room.version, room.name));
     ++metrics.roomsClosed;
     metrics.roomsCurrent = rooms.size();
@@ -531,6 +635,10 @@ void RoomServer::DeleteRoom(ServerRoom& room) {
 
 void RoomServer::HandleSetRoom(Connection& c, ClientMessage& m) {
     ServerRoom& room = *c.room;
+    // Who may join is the host's call; the master may have just changed, so
+    // a late change is refused, not punished.
+    if (room.master != c.member)
+        return SendError(c, Protocol::Errors::NotOwner, "only the master client opens, closes, shows or hides the room", Protocol::Op::SetRoom);
     if (m.visible) room.visible = *m.visible;
     if (m.open) room.open = *m.open;
     Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Room, [&](JsonWriter& w) {
@@ -626,11 +734,25 @@ void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
             break;
         }
     }
-    std::size_t added = 0;
-    for (const auto& [key, value] : m.props)
-        if (value && !room.properties.count(key)) ++added;
-    if (matches && room.properties.size() + added > limits.maxRoomProperties)
-        return SendError(c, Protocol::Errors::Limit, "the room holds as many properties as it may", Protocol::Op::SetProps);
+    if (matches) {
+        std::size_t count = room.properties.size(), bytes = 0;
+        for (const auto& [key, value] : room.properties) bytes += PropertyBytes(key, value);
+        for (const auto& [key, value] : m.props) {
+            auto it = room.properties.find(key);
+            if (it != room.properties.end()) {
+                --count;
+                bytes -= PropertyBytes(key, it->second);
+            }
+            if (value) {
+                ++count;
+                bytes += PropertyBytes(key, *value);
+            }
+        }
+        if (count > limits.maxRoomProperties)
+            return SendError(c, Protocol::Errors::Limit, "the room holds as many properties as it may", Protocol::Op::SetProps);
+        if (bytes > limits.maxRoomPropertyBytes)
+            return SendError(c, Protocol::Errors::Limit, "the room's properties would be over " + std::to_string(limits.maxRoomPropertyBytes) + " bytes", Protocol::Op::SetProps);
+    }
     if (!matches) {
         // The sender applied its change already: tell it what the room holds.
         metrics.CountError(Protocol::Errors::CasFailed);
@@ -722,10 +844,7 @@ void RoomServer::ProcessClosing() {
         Log("conn " + std::to_string(id) + " closed by the service: " + cause);
         metrics.CountDisconnect(cause);
         IFramePeer* peer = c->peer;
-        if (!c->greeted) --ungreeted;
-        connections.erase(id);
-        ++metrics.connectionsClosed;
-        metrics.connectionsCurrent = connections.size();
+        CloseConnectionEntry(id);
         peer->CloseConnection(cause);
     }
 }

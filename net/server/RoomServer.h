@@ -33,7 +33,10 @@ namespace net {
 // Safety rules it enforces: the sender of every relayed message is stamped
 // from the connection, never read from the message; only an object's owner
 // writes its state or destroys it, only the master client writes a scene
-// view's state; a connection reaches only the room it is a member of.
+// view's state or changes the room's visibility; a connection reaches only
+// the room it is a member of; a place is taken back only with the secret
+// its member was given, and guesses at it, new connections and the rooms
+// kept alive are limited per address.
 class RoomServer : public IFrameServer {
 public:
     using Limits = RoomServerLimits;
@@ -87,6 +90,7 @@ public:
     ServerMetrics& Metrics() { return metrics; }
     std::size_t ConnectionCount() const { return connections.size(); }
     std::size_t RoomCount() const { return rooms.size(); }
+    std::size_t AddressCount() const { return addresses.size(); }
     const ServerRoom* FindRoom(const std::string& version, const std::string& name) const;
 
 private:
@@ -137,6 +141,19 @@ private:
     void ProcessClosing();
     void Log(std::string_view line);
     Connection* Find(std::uint64_t id);
+
+    // What the service keeps of one remote address, for its limits. An entry
+    // goes when the address has nothing open and its buckets are full again.
+    struct AddressState {
+        std::size_t connections = 0;
+        std::size_t rooms = 0;  // created from the address and still alive
+        TokenBucket newConnections;
+        TokenBucket failedRejoins;
+    };
+    AddressState& Address(const std::string& address, std::int64_t nowMs);
+    void ReleaseAddress(const std::string& address);
+    void CountFailedRejoin(const Connection& c, std::int64_t nowMs);
+    void CloseConnectionEntry(std::uint64_t id);
     std::string GenerateName();
     static std::string RoomKey(const std::string& version, const std::string& name) { return version + '\n' + name; }
 
@@ -150,6 +167,7 @@ private:
     std::unordered_map<std::uint64_t, Connection> connections;
     std::size_t ungreeted = 0;  // connections without a hello yet: the timers skip the rest
     std::map<std::string, std::unique_ptr<ServerRoom>> rooms;
+    std::unordered_map<std::string, AddressState> addresses;
     std::vector<std::pair<std::uint64_t, std::string>> closing;
     std::mt19937_64 random;
     bool shuttingDown = false;

@@ -20,6 +20,7 @@ struct ServerConnection {
     std::string userId;
     ServerRoom* room = nullptr;
     int member = 0;
+    std::size_t roomsCreated = 0;  // still alive
     TokenBucket bucket;
     int strikes = 0;
     int floodDrops = 0;

@@ -17,6 +17,11 @@ public:
         tokens -= count;
         return true;
     }
+    // Whether a take of count would succeed now, taking nothing.
+    bool CanTake(double count, std::int64_t nowMs) {
+        Refill(nowMs);
+        return tokens >= count;
+    }
     bool IsFull(std::int64_t nowMs) {
         Refill(nowMs);
         return tokens >= capacity;

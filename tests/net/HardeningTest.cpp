@@ -131,6 +131,14 @@ TEST_P(Hardening, NoMemberCanSpeakAsAnotherOrTouchAnotherMembersObject) {
     raw.messages.clear();
     raw.Send(R"({"op":"instantiate","view":1005,"template":"red"})");
     EXPECT_TRUE(WaitForError("notOwner"));
+    // Member 3's range is 3001..3999: the round number before it is nobody's.
+    raw.messages.clear();
+    raw.Send(R"({"op":"instantiate","view":3000,"template":"red"})");
+    EXPECT_TRUE(WaitForError("notOwner"));
+    raw.messages.clear();
+    raw.Send(R"({"op":"instantiate","view":3001,"template":"red"})");
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.client.FindObject(3001) != nullptr; }, {&raw}));
+    EXPECT_EQ(b.client.FindObject(3000), nullptr);
     raw.messages.clear();
     raw.Send(R"({"op":"state","view":1,"values":[1]})");
     EXPECT_TRUE(WaitForError("notOwner")) << "scene views are written by the master client only";
@@ -138,7 +146,33 @@ TEST_P(Hardening, NoMemberCanSpeakAsAnotherOrTouchAnotherMembersObject) {
     ExpectRoomIntact();
     EXPECT_TRUE(b.recorder.states.empty());
     EXPECT_NE(b.client.FindObject(token), nullptr);
-    EXPECT_EQ(a.client.Objects().size(), 1u);
+    EXPECT_EQ(a.client.Objects().size(), 2u);
+}
+
+TEST_P(Hardening, OnlyTheMasterClientOpensClosesShowsOrHidesTheRoom) {
+    RawJoins();
+    raw.Send(R"({"op":"setRoom","open":false,"visible":false})");
+    EXPECT_TRUE(WaitForError("notOwner"));
+    EXPECT_FALSE(b.client.SetRoomOpen(false)) << "the library does not send what the service refuses";
+    EXPECT_FALSE(b.client.SetRoomVisible(false));
+    Settle(bed, {&a, &b}, {&raw});
+    EXPECT_TRUE(a.client.CurrentRoom()->open);
+    EXPECT_TRUE(b.client.CurrentRoom()->open);
+
+    // The room is still open and listed: a newcomer finds it and gets in.
+    TestClient c(bed, "Cid", "cid");
+    ASSERT_TRUE(c.client.Connect("02"));
+    ASSERT_TRUE(WaitUntil(bed, {&c}, [&] { return c.client.GetState() == RoomClient::State::ConnectedToMaster; }));
+    ASSERT_TRUE(c.client.RequestRoomList());
+    ASSERT_TRUE(WaitUntil(bed, {&c}, [&] { return c.recorder.Has("rooms 1"); }));
+    ASSERT_TRUE(c.client.JoinRandomRoom());
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b, &c}, [&] { return c.client.InRoom(); }, {&raw}));
+    EXPECT_EQ(c.client.CurrentRoom()->name, "play");
+
+    // The master client may.
+    ASSERT_TRUE(a.client.SetRoomOpen(false));
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b, &c}, [&] { return !b.client.CurrentRoom()->open; }, {&raw}));
+    EXPECT_FALSE(c.client.CurrentRoom()->open);
 }
 
 TEST_P(Hardening, OnlyMembersReachARoom) {

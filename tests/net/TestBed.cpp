@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "net/LoopbackTransport.h"
+#include "net/Protocol.h"
 #include "net/native/WebSocketServer.h"
 #include "net/native/WebSocketTransport.h"
 
@@ -128,7 +129,7 @@ void RawLink::Send(const std::string& frame) {
 }
 
 void RawLink::Hello(const std::string& version, const std::string& userId, const std::string& nickname) {
-    nlohmann::json hello = {{"op", "hello"}, {"protocol", 1}, {"version", version}, {"nickname", nickname}, {"userId", userId}};
+    nlohmann::json hello = {{"op", "hello"}, {"protocol", Protocol::Version}, {"version", version}, {"nickname", nickname}, {"userId", userId}};
     Send(hello.dump());
 }
 

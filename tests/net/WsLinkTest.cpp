@@ -118,7 +118,7 @@ private:
     bool eof = false;
 };
 
-const std::string Hello = R"({"op":"hello","protocol":1,"version":"02","nickname":"hand","userId":"hand"})";
+const std::string Hello = R"({"op":"hello","protocol":2,"version":"02","nickname":"hand","userId":"hand"})";
 
 TEST(WsLink, PingsAreAnsweredByTheLinkAndFragmentedOrPipelinedMessagesArrive) {
     TestBed bed(TestBed::Kind::Socket);

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     net::RoomServer server({}, [&] { return now; });
     FuzzPeer peer;
     std::uint64_t id = server.OpenConnection(peer, {"fuzz", "fuzz"});
-    server.ReceiveFrame(id, R"({"op":"hello","protocol":1,"version":"02","userId":"f"})");
+    server.ReceiveFrame(id, R"({"op":"hello","protocol":2,"version":"02","userId":"f"})");
     server.ReceiveFrame(id, R"({"op":"create","name":"r"})");
     server.ReceiveFrame(id, input);
     server.Tick();
