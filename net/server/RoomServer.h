@@ -92,6 +92,17 @@ public:
     std::size_t RoomCount() const { return rooms.size(); }
     std::size_t AddressCount() const { return addresses.size(); }
     const ServerRoom* FindRoom(const std::string& version, const std::string& name) const;
+    // For checks from outside (tests, the fuzz target): every room, and the
+    // room a connection is a member of (null outside one) with its number.
+    template <class F>
+    void ForEachRoom(F&& visit) const {
+        for (const auto& [key, room] : rooms) visit(*room);
+    }
+    const ServerRoom* RoomOf(std::uint64_t connectionId, int& member) const {
+        auto it = connections.find(connectionId);
+        member = it == connections.end() ? 0 : it->second.member;
+        return it == connections.end() ? nullptr : it->second.room;
+    }
 
 private:
     using Connection = ServerConnection;
