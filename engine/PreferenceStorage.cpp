@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,27 @@ bool Exists(const std::string& path) {
 }
 
 std::string TempPrefix(const std::string& path) { return path + ".tmp-"; }
+
+// Whether a temporary file may be a store still in progress: the process
+// named by its suffix is alive and the file is recent. Anything else (no
+// such process, an old file, a name this code never writes) was left by a
+// crash.
+bool MayBeInFlight(const std::string& tempPath, std::string_view pidText) {
+    long pid = 0;
+    if (pidText.empty() || pidText.size() > 9) return false;
+    for (char c : pidText) {
+        if (c < '0' || c > '9') return false;
+        pid = pid * 10 + (c - '0');
+    }
+    if (pid <= 0) return false;
+    // EPERM: alive, but another user's; any other failure says nothing either way.
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    // Gone already: renamed into place, and the same writer may be making
+    // its next one under this name, which an unlink now would take away.
+    struct stat st;
+    if (::lstat(tempPath.c_str(), &st) != 0) return true;
+    return std::time(nullptr) - st.st_mtime < FilePreferenceStorage::StaleTempSeconds;
+}
 
 // Reads at most limit + 1 bytes, so an oversized file shows as such.
 bool ReadFile(const std::string& path, std::int64_t limit, std::string& out, int& err) {
@@ -225,12 +247,15 @@ PreferenceStorage::Result FilePreferenceStorage::Load(PreferenceMap& values) {
 
     // A store that was interrupted leaves its temporary file; it may be torn,
     // and the file it was meant to replace is still whole, so drop it unread.
+    // Another window's store in flight is left alone: removing it would make
+    // that save fail at its rename.
     if (DIR* folder = ::opendir(dir.c_str())) {
         const std::string prefix = NameOf(TempPrefix(path));
         while (dirent* entry = ::readdir(folder)) {
             std::string_view name = entry->d_name;
-            if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix)
-                ::unlink((dir + "/" + std::string(name)).c_str());
+            if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+            std::string full = dir + "/" + std::string(name);
+            if (!MayBeInFlight(full, name.substr(prefix.size()))) ::unlink(full.c_str());
         }
         ::closedir(folder);
     }

@@ -75,8 +75,10 @@ public:
 // Keeps the preferences in one file. A store writes "<file>.tmp-<pid>" in the
 // same folder, flushes it to the device, renames it over the file and flushes
 // the folder, so a crash at any moment leaves the old file or the new one.
-// Temporary files left by a crash are never read as data; a load removes
-// them. A file that is corrupt or cannot be read is renamed to
+// Temporary files are never read as data. A load removes those left by a
+// crash: the ones whose writer's process is gone, or that are older than
+// StaleTempSeconds; a newer one of a live process is another window's save
+// in flight and is left alone. A file that is corrupt or cannot be read is renamed to
 // "<file>.corrupt-<UTC time>" (never deleted) and the load starts empty.
 // Missing folders are created on the first store.
 class FilePreferenceStorage : public PreferenceStorage {
@@ -84,6 +86,9 @@ public:
     static constexpr std::string_view DefaultFileName = "preferences.json";
     // Files larger than this are not preferences; they are set aside unread.
     static constexpr std::int64_t MaxFileBytes = 16 * 1024 * 1024;
+    // A store takes milliseconds; a temporary file this old is nobody's,
+    // whatever process now has the number in its name.
+    static constexpr int StaleTempSeconds = 60;
 
     explicit FilePreferenceStorage(std::string filePath);
     // The default file inside a data folder.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -227,21 +228,78 @@ TEST_F(PreferencesFileFixture, CorruptFilesSetAsideOneAfterAnotherAreAllKept) {
     EXPECT_EQ(contents, (std::vector<std::string>{"first", "second", "third"}));
 }
 
+// The number of a process that has ended.
+pid_t GonePid() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
 TEST_F(PreferencesFileFixture, ATemporaryFileLeftByACrashIsNeverReadAndIsRemoved) {
     ASSERT_TRUE(Open()->SetInt("Tickets", 5));
-    // Both a whole and a torn copy: neither may stand in for the file.
-    const fs::path whole = folder / "preferences.json.tmp-99999";
-    const fs::path torn = folder / "preferences.json.tmp-1";
+    // A whole and a torn copy of writers that are gone, and one of a live
+    // process (this one) that is too old to be a store in flight: none may
+    // stand in for the file.
+    const fs::path whole = folder / ("preferences.json.tmp-" + std::to_string(GonePid()));
+    const fs::path torn = folder / ("preferences.json.tmp-" + std::to_string(GonePid()));
+    const fs::path old = folder / ("preferences.json.tmp-" + std::to_string(::getpid()));
+    const fs::path foreign = folder / "preferences.json.tmp-x";
     std::string newer = PreferenceStorage::Encode({{"Tickets", 999}});
     WriteBytes(whole, newer);
     WriteBytes(torn, newer.substr(0, 20));
+    WriteBytes(old, newer);
+    WriteBytes(foreign, newer);
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::seconds(FilePreferenceStorage::StaleTempSeconds + 5));
 
     auto next = Open();
     EXPECT_TRUE(next->LoadResult().Ok());
     EXPECT_EQ(next->GetInt("Tickets"), 5);
-    EXPECT_FALSE(fs::exists(whole));
-    EXPECT_FALSE(fs::exists(torn));
+    for (const fs::path& p : {whole, torn, old, foreign}) EXPECT_FALSE(fs::exists(p)) << p;
     EXPECT_TRUE(Aside().empty());
+}
+
+TEST_F(PreferencesFileFixture, AnotherWindowsSaveInFlightIsLeftAlone) {
+    ASSERT_TRUE(Open()->SetInt("Tickets", 5));
+    // What a live writer (this process) has written so far, not yet renamed.
+    const fs::path inFlight = folder / ("preferences.json.tmp-" + std::to_string(::getpid()));
+    std::string newer = PreferenceStorage::Encode({{"Tickets", 6}});
+    WriteBytes(inFlight, newer);
+    auto next = Open();
+    EXPECT_EQ(next->GetInt("Tickets"), 5) << "never read as data";
+    ASSERT_TRUE(fs::exists(inFlight));
+    EXPECT_EQ(ReadBytes(inFlight), newer);
+}
+
+TEST_F(PreferencesFileFixture, TwoWindowsSavingAndLoadingAtOnceLoseNoSave) {
+    ASSERT_TRUE(Open()->SetInt("Counter", 0));
+    // One window saves again and again while the other keeps starting up
+    // (every start loads, and a load cleans up temporary files).
+    constexpr int Saves = 300;
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        FilePreferenceStorage storage(file.string());
+        int failed = 0;
+        for (int i = 1; i <= Saves; ++i)
+            if (!storage.Store({{"Counter", i}, {"Padding", std::string(static_cast<size_t>(i % 5) * 400, 'p')}}).Ok()) ++failed;
+        ::_exit(std::min(failed, 255));
+    }
+    int loads = 0, badLoads = 0, status = 0;
+    FilePreferenceStorage reader(file.string());
+    while (::waitpid(writer, &status, WNOHANG) == 0) {
+        PreferenceMap values;
+        if (!reader.Load(values).Ok()) ++badLoads;
+        ++loads;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed while the other window loaded " << loads << " times";
+    EXPECT_EQ(badLoads, 0);
+    EXPECT_GT(loads, 0);
+    EXPECT_EQ(Open()->GetInt("Counter"), Saves);
+    EXPECT_TRUE(Aside().empty());
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path() << " left behind";
 }
 
 TEST_F(PreferencesFileFixture, AFailedReplaceKeepsTheOldFileAndMemoryStaysEqualToIt) {
