@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/Engine.h"
@@ -22,18 +22,15 @@ bool DesktopInput::TextFieldFocused() const {
     return false;
 }
 
-void DesktopInput::Press(engine::Vec2 target) { pressed = map.toLogical(target); }
+void DesktopInput::Press(engine::Vec2 target) { tap.Press(map.toLogical(target)); }
 
 void DesktopInput::Release(engine::Vec2 target) {
-    if (!pressed) return;
-    engine::Vec2 at = *pressed;
-    engine::Vec2 now = map.toLogical(target);
-    pressed.reset();
-    float dx = now.x - at.x, dy = now.y - at.y;
-    if (std::sqrt(dx * dx + dy * dy) > TapSlop) return;
+    if (!tap.Pressed()) return;
+    std::optional<engine::Vec2> at = tap.Release(map.toLogical(target));
+    if (!at) return;
     // A pointer in use hides the keyboard's choice.
     navigator.ClearFocus();
-    engine.GetInput().PushTap(at);
+    engine.GetInput().PushTap(*at);
 }
 
 bool DesktopInput::Handle(const SDL_Event& e) {

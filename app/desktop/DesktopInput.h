@@ -1,8 +1,8 @@
 #pragma once
 #include <functional>
-#include <optional>
 
 #include "engine/Math.h"
+#include "engine/TapGesture.h"
 
 union SDL_Event;
 
@@ -17,8 +17,7 @@ struct Viewport;
 namespace desktop {
 
 // Turns SDL's events into the engine's input: a click or a touch becomes a
-// tap in the UI's logical units (on release, where it was pressed, unless
-// it moved off as a drag would); Escape is the back key; Tab walks the
+// tap in the UI's logical units by the engine's tap rule; Escape is the back key; Tab walks the
 // controls; Enter and Space operate the chosen or the default control (the
 // die in a match); typed and pasted text goes to the focused input field.
 class DesktopInput {
@@ -40,7 +39,7 @@ public:
     bool TextFieldFocused() const;
 
     // Logical distance a press may travel and still count as a tap.
-    static constexpr float TapSlop = 48;
+    static constexpr float TapSlop = engine::TapGesture::TapSlop;
 
 private:
     void Press(engine::Vec2 target);
@@ -50,7 +49,7 @@ private:
     engine::Engine& engine;
     engine::render::KeyboardNavigator& navigator;
     PointerMap map;
-    std::optional<engine::Vec2> pressed;  // logical point of the press in progress
+    engine::TapGesture tap;
 };
 
 }  // namespace desktop
