@@ -67,20 +67,40 @@ engine::AudioClipPtr VoiceLines::FindSpoken(bool snake, int origin, int destinat
     return clip;
 }
 
+namespace {
+
+engine::AudioClipPtr LineFor(bool snake, int origin, int destination, int index) {
+#ifdef __EMSCRIPTEN__
+    // The page does not carry the spoken lines (they would weigh more than
+    // the game): each names its file beside the page, which the sound output
+    // fetches the first time it plays, with the made-up line as stand-in.
+    static std::map<std::tuple<bool, int, int, int>, engine::AudioClipPtr> lazy;
+    auto& clip = lazy[{snake, origin, destination, index}];
+    if (!clip) {
+        auto line = std::make_shared<engine::AudioClip>(*SoundSynth::FallbackVoice(snake, index));
+        line->source = "voice/" + VoiceLines::FileName(snake, origin, destination);
+        line->name = line->source;
+        clip = line;
+    }
+    return clip;
+#else
+    auto clip = VoiceLines::FindSpoken(snake, origin, destination);
+    return clip ? clip : SoundSynth::FallbackVoice(snake, index);
+#endif
+}
+
+}  // namespace
+
 std::vector<engine::AudioClipPtr> VoiceLines::ForSnakes(const std::vector<SnakesData>& snakes) {
     std::vector<engine::AudioClipPtr> lines;
-    for (size_t i = 0; i < snakes.size(); ++i) {
-        auto clip = FindSpoken(true, snakes[i].origin, snakes[i].destination);
-        lines.push_back(clip ? clip : SoundSynth::FallbackVoice(true, static_cast<int>(i)));
-    }
+    for (size_t i = 0; i < snakes.size(); ++i)
+        lines.push_back(LineFor(true, snakes[i].origin, snakes[i].destination, static_cast<int>(i)));
     return lines;
 }
 
 std::vector<engine::AudioClipPtr> VoiceLines::ForLadders(const std::vector<LaddersData>& ladders) {
     std::vector<engine::AudioClipPtr> lines;
-    for (size_t i = 0; i < ladders.size(); ++i) {
-        auto clip = FindSpoken(false, ladders[i].origin, ladders[i].destination);
-        lines.push_back(clip ? clip : SoundSynth::FallbackVoice(false, static_cast<int>(i)));
-    }
+    for (size_t i = 0; i < ladders.size(); ++i)
+        lines.push_back(LineFor(false, ladders[i].origin, ladders[i].destination, static_cast<int>(i)));
     return lines;
 }

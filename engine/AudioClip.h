@@ -11,6 +11,10 @@ struct AudioClip {
     std::string name;
     int sampleRate = 22050;
     std::vector<int16_t> samples;
+    // A file an output may load the real sound from when the clip is first
+    // played (the browser fetches voice lines on first use rather than with
+    // the page); samples, if any, stand in until then or if it fails.
+    std::string source;
     float Length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
 };
 

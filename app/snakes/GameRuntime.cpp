@@ -1,6 +1,9 @@
 #include "app/snakes/GameRuntime.h"
 
+// The browser build shares this file but has no SDL and no installed folder.
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +36,14 @@ TerminalLog::TerminalLog(bool verbose) {
 TerminalLog::~TerminalLog() { engine::Log::RemoveSink(id); }
 
 void FindInstalledAssets() {
+#ifndef __EMSCRIPTEN__
     if (const char* set = std::getenv("SNAKES_ASSETS_DIR"); set && *set) return;
     char* base = SDL_GetBasePath();
     if (!base) return;
     std::string folder = std::string(base) + "../share/snakes-and-ladders";
     SDL_free(base);
     if (std::ifstream(folder + "/boards/classic.json").good()) setenv("SNAKES_ASSETS_DIR", folder.c_str(), 0);
+#endif
 }
 
 std::unique_ptr<engine::Preferences> MakePreferences(const std::optional<std::string>& profile, bool onDisk,

@@ -1,0 +1,186 @@
+// The game in a browser page: the engine and its scenes, drawn on the page's
+// canvas, its frames paced by requestAnimationFrame.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/snakes/DefaultControl.h"
+#include "app/snakes/GameRuntime.h"
+#include "app/web/LocalStoragePreferences.h"
+#include "app/web/WebAudioOut.h"
+#include "app/web/WebBridge.h"
+#include "app/web/WebCompositor.h"
+#include "app/web/WebInput.h"
+#include "effects/WavFile.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+#include "engine/render/KeyboardNavigator.h"
+#include "engine/render/SceneRenderer.h"
+#include "scenes/art/GameArt.h"
+
+namespace {
+
+constexpr const char* FirstScene = "Startup";
+// A phone at three device pixels per CSS pixel is drawn at two: the art
+// stays sharp and every image costs less than half the pixels to draw and
+// to composite.
+constexpr float MaxPixelRatio = 2;
+// A frame late by more than this (a hidden tab coming back, a stall) counts
+// as this long: the game resumes where it stopped instead of running the
+// missed time in one leap or in a burst of frames.
+constexpr double LongestFrame = 0.1;
+
+class WebGame {
+public:
+    WebGame() : input(engine, navigator) {}
+
+    bool Start(std::string& error) {
+        logSink = engine::Log::AddSink([](engine::Log::Level level, std::string_view line) {
+            std::string text(line);
+            web_log(level == engine::Log::Level::Error ? 2 : level == engine::Log::Level::Warning ? 1 : 0, text.c_str());
+        });
+        auto prefs = std::make_unique<engine::Preferences>(std::make_unique<web::LocalStoragePreferences>());
+        const auto& load = prefs->LoadResult();
+        if (!load.message.empty()) engine::Log::Warning("Preferences: ", load.message);
+        app::SetUpEngine(engine, std::move(prefs), std::nullopt);
+
+        auto out = std::make_unique<web::WebAudioOut>([](const std::string& bytes, const std::string& name) {
+            return WavFile::Parse(bytes, name);
+        });
+        if (out->Open()) {
+            audio = out.get();
+            engine.GetAudio().SetOutput(std::move(out));
+        } else {
+            engine::Log::Warning("Sound: this browser has no WebAudio; playing on silently");
+        }
+        navigator.SetDefaultAction(DefaultControl);
+        SyncScreen();
+        input.Install();
+        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+                                       [](int, const EmscriptenUiEvent*, void* self) {
+                                           static_cast<WebGame*>(self)->resized = true;
+                                           return EM_FALSE;
+                                       });
+        return app::StartScene(engine, FirstScene, error);
+    }
+
+    void Frame() {
+        double start = web_now();
+        if (resized) SyncScreen();
+        double dt = last > 0 ? (start - last) / 1000 : 0;
+        last = start;
+        engine.Tick(std::clamp(dt, 0.0, LongestFrame));
+        app::FollowCamera(engine);
+        renderer->focus = navigator.Focused(engine);
+        const auto& changed = renderer->Render(engine);
+        compositor.Flush();
+        input.SyncFields();
+        double spent = web_now() - start;
+        // The page keeps its own timings for whoever measures it: when the
+        // first picture of the first scene was drawn, and script time per frame.
+        if (!firstDrawn && !changed.empty() && engine.ActiveScene() != FirstScene) {
+            firstDrawn = true;
+            web_report(web_now(), -1);
+        }
+        web_report(-1, spent);
+    }
+
+    void Fetched(int token, int status, const char* bytes, int length) {
+        if (audio) audio->Fetched(token, status, std::string(bytes ? bytes : "", bytes ? length : 0));
+    }
+
+    web::WebInput& Input() { return input; }
+    engine::Engine& GetEngine() { return engine; }
+    engine::render::SceneRenderer& Renderer() { return *renderer; }
+
+private:
+    void SyncScreen() {
+        resized = false;
+        float size[4] = {1, 1, 1, 1};
+        web_screen_sync(MaxPixelRatio, size);
+        int w = static_cast<int>(size[0]), h = static_cast<int>(size[1]);
+        if (renderer && w == compositor.TargetWidth() && h == compositor.TargetHeight()) return;
+        compositor.SetTargetSize(w, h);
+        // A new size makes every cached picture the wrong size: start afresh.
+        renderer = std::make_unique<engine::render::SceneRenderer>(compositor, &art);
+        renderer->backdrop = app::Backdrop;
+        input.SetMapping(renderer->GetViewport(), size[2] > 0 ? size[0] / size[2] : 1);
+    }
+
+    // Declared so that the renderer's images go before the compositor.
+    web::WebCompositor compositor;
+    GameArt art;
+    std::unique_ptr<engine::render::SceneRenderer> renderer;
+    engine::render::KeyboardNavigator navigator;
+    engine::Engine engine;
+    web::WebInput input;
+    web::WebAudioOut* audio = nullptr;
+    int logSink = 0;
+    double last = 0;
+    bool resized = true;
+    bool firstDrawn = false;
+};
+
+WebGame* game = nullptr;
+
+void RunFrame() { game->Frame(); }
+
+}  // namespace
+
+// What the page's script calls.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void web_field_input(int index, const char* text) {
+    if (game) game->Input().FieldText(index, text ? text : "");
+}
+EMSCRIPTEN_KEEPALIVE void web_field_focus(int index, int focused) {
+    if (game) game->Input().FieldFocus(index, focused != 0);
+}
+EMSCRIPTEN_KEEPALIVE void web_field_key(int index, int which) {
+    if (game) game->Input().FieldKey(index, which);
+}
+EMSCRIPTEN_KEEPALIVE void web_back() {
+    if (game) game->Input().Back();
+}
+EMSCRIPTEN_KEEPALIVE void web_fetched(int token, int status, const char* bytes, int length) {
+    if (game) game->Fetched(token, status, bytes, length);
+}
+// For the page and its tests: the scene on screen and the texts drawn in
+// the last frame, one a line.
+EMSCRIPTEN_KEEPALIVE const char* web_scene() {
+    static std::string scene;
+    scene = game ? game->GetEngine().ActiveScene() : "";
+    return scene.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* web_drawn_texts() {
+    static std::string texts;
+    texts.clear();
+    if (!game) return "";
+    for (const auto& item : game->Renderer().Items())
+        if (item.kind == engine::render::SceneRenderer::ItemKind::Text ||
+            item.kind == engine::render::SceneRenderer::ItemKind::TextMesh) {
+            texts.append(item.name);
+            texts.push_back('\n');
+        }
+    return texts.c_str();
+}
+}
+
+int main() {
+    // The board ships inside the program (a few hundred bytes).
+    setenv("SNAKES_ASSETS_DIR", "/assets", 1);
+    static WebGame instance;
+    game = &instance;
+    std::string error;
+    if (!instance.Start(error)) {
+        engine::Log::Error("Cannot start: ", error);
+        return 1;
+    }
+    emscripten_set_main_loop(RunFrame, 0, 0);
+    return 0;
+}
