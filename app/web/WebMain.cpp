@@ -18,6 +18,7 @@
 #include "effects/WavFile.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/render/KeyboardNavigator.h"
@@ -75,7 +76,7 @@ public:
         if (resized) SyncScreen();
         double dt = last > 0 ? (start - last) / 1000 : 0;
         last = start;
-        engine.Tick(std::clamp(dt, 0.0, LongestFrame));
+        engine.Tick(std::clamp(dt, 0.0, LongestFrame) * speed);
         app::FollowCamera(engine);
         renderer->focus = navigator.Focused(engine);
         const auto& changed = renderer->Render(engine);
@@ -95,6 +96,23 @@ public:
         if (audio) audio->Fetched(token, status, std::string(bytes ? bytes : "", bytes ? length : 0));
     }
 
+    // A scene object's centre in the page's CSS pixels; false when it is
+    // not on screen.
+    bool CentreOf(const std::string& path, float& x, float& y) const {
+        size_t slash = path.find('/');
+        engine::GameObject* o = engine.Find(path.substr(0, slash));
+        if (o && slash != std::string::npos) o = o->FindChild(path.substr(slash + 1));
+        engine::Vec2 logical;
+        if (!o || !o->ActiveInHierarchy() || !app::ObjectCentre(engine, *o, logical)) return false;
+        engine::Vec2 pixel = renderer->GetViewport().ToPixel(logical);
+        x = pixel.x / pixelsPerCss;
+        y = pixel.y / pixelsPerCss;
+        return true;
+    }
+    // Runs game time faster than the clock, for tests that play whole
+    // matches in real frames.
+    void SetSpeed(double s) { speed = std::clamp(s, 0.1, 20.0); }
+
     web::WebInput& Input() { return input; }
     engine::Engine& GetEngine() { return engine; }
     engine::render::SceneRenderer& Renderer() { return *renderer; }
@@ -110,7 +128,8 @@ private:
         // A new size makes every cached picture the wrong size: start afresh.
         renderer = std::make_unique<engine::render::SceneRenderer>(compositor, &art);
         renderer->backdrop = app::Backdrop;
-        input.SetMapping(renderer->GetViewport(), size[2] > 0 ? size[0] / size[2] : 1);
+        pixelsPerCss = size[2] > 0 ? size[0] / size[2] : 1;
+        input.SetMapping(renderer->GetViewport(), pixelsPerCss);
     }
 
     // Declared so that the renderer's images go before the compositor.
@@ -123,6 +142,8 @@ private:
     web::WebAudioOut* audio = nullptr;
     int logSink = 0;
     double last = 0;
+    double speed = 1;
+    float pixelsPerCss = 1;
     bool resized = true;
     bool firstDrawn = false;
 };
@@ -168,6 +189,15 @@ EMSCRIPTEN_KEEPALIVE const char* web_drawn_texts() {
             texts.push_back('\n');
         }
     return texts.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* web_locate(const char* path) {
+    static std::string where;
+    float x = 0, y = 0;
+    where = game && path && game->CentreOf(path, x, y) ? std::to_string(x) + "," + std::to_string(y) : "";
+    return where.c_str();
+}
+EMSCRIPTEN_KEEPALIVE void web_set_speed(double speed) {
+    if (game) game->SetSpeed(speed);
 }
 }
 

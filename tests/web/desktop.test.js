@@ -1,0 +1,44 @@
+// A desktop browser: a wide window, a mouse and a keyboard. The game
+// letterboxes its portrait screen, takes clicks as taps, keys as on the
+// desktop and the browser's back button as the back key, and opens the
+// tutorial.
+'use strict';
+const assert = require('assert');
+const h = require('./harness');
+
+module.exports = async function desktopTest(server, browser) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript(() => {
+    if (!localStorage.getItem('snakes-preferences'))
+      localStorage.setItem('snakes-preferences',
+        '{"format":"snakes-preferences","version":1,"values":{"Username":{"string":"Desk"}}}');
+  });
+  const page = await context.newPage();
+  const log = h.watch(page);
+  await page.goto(server.url);
+  await h.until('the main menu (the stored name skips name entry)', async () => (await h.scene(page)) === 'MainMenu',
+                15000, log);
+  const canvas = await page.locator('#screen').boundingBox();
+  assert.ok(canvas.width === 1280 && canvas.height === 800, 'the canvas fills the window');
+  await page.waitForTimeout(500);
+  // The browser's back button is the game's back key: it closes the panel
+  // that was opened, and the page stays on the game.
+  await h.tap(page, 'MainPanel/HowToPlayButton', log);
+  await h.until('the tutorial offer', () => h.locate(page, 'TutorialPanel'), 5000, log);
+  await page.goBack();
+  await h.until('the offer closed by back', async () => !(await h.locate(page, 'TutorialPanel')), 5000, log);
+  assert.ok(page.url().startsWith(server.url), 'back stays on the game');
+  assert.strictEqual(await h.scene(page), 'MainMenu');
+  await h.tap(page, 'MainPanel/HowToPlayButton', log);
+  await page.waitForTimeout(600);
+  await h.tap(page, 'TutorialPanel/StartTutorialButton', log);
+  await h.until('the tutorial', async () => (await h.scene(page)) === 'Tutorial', 10000, log);
+  await page.waitForTimeout(800);
+  const first = await h.texts(page);
+  // Enter works the screen's default control: the tutorial's next step.
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(600);
+  const second = await h.texts(page);
+  assert.notDeepStrictEqual(second, first, 'Enter moved the tutorial on: ' + second.join(' | '));
+  await context.close();
+};

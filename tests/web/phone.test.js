@@ -1,0 +1,116 @@
+// A phone's browser: 390x844 CSS pixels at three device pixels each, touch
+// only. The player names themselves through the on-screen field, plays a
+// match against the bot to the results by tapping the die, and after a
+// reload finds their name and tickets kept.
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+
+const shots = process.env.SNAKES_SCREENSHOTS;  // a folder to keep screenshots in, if set
+
+async function shot(page, name) {
+  if (!shots) return;
+  fs.mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: path.join(shots, name) });
+}
+
+// The ticket balance as the menu draws it: the label that is only digits.
+function ticketText(texts) {
+  return texts.find((t) => /^\d+$/.test(t.trim()));
+}
+
+module.exports = async function phoneTest(server, browser) {
+  const context = await h.phone(browser);
+  const page = await context.newPage();
+  const log = h.watch(page);
+  await page.goto(server.url);
+  await h.until('the name-entry screen', async () => (await h.scene(page)) === 'EnterName', 15000, log);
+  await page.waitForTimeout(500);
+  await shot(page, 'web-phone-name.png');
+
+  // The field on screen is the game's; the phone's keyboard comes from the
+  // HTML input laid over it, which a tap must reach.
+  const field = page.locator('input.field');
+  await h.until('the input over the name field', async () => (await field.count()) === 1 && field.isVisible(), 5000, log);
+  const box = await field.boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await h.until('the input to take the focus', () => page.evaluate(() => document.activeElement &&
+      document.activeElement.classList.contains('field')), 3000, log);
+  await page.keyboard.type('Zoë 🐍');
+  await h.until('the typed name drawn in the field', async () => (await h.texts(page)).includes('Zoë 🐍'), 3000, log);
+  await shot(page, 'web-phone-name-typed.png');
+  await h.tap(page, 'ConfirmButton', log);
+  await h.until('the main menu', async () => (await h.scene(page)) === 'MainMenu', 10000, log);
+  assert.ok(!(await field.isVisible()), 'the input over a field that is gone is hidden');
+  await page.waitForTimeout(800);
+  await shot(page, 'web-phone-menu.png');
+  const ticketsBefore = ticketText(await h.texts(page));
+  assert.ok(ticketsBefore !== undefined, 'the menu shows a ticket balance: ' + (await h.texts(page)).join(' | '));
+
+  await h.tap(page, 'MainPanel/PlayButton', log);
+  await page.waitForTimeout(700);
+  await h.tap(page, 'ModesPanel/Container/NormalVsComputer', log);
+  await page.waitForTimeout(700);
+  await h.tap(page, 'NumberOfPlayersPanel/Container/Players2', log);
+  await page.waitForTimeout(300);
+  await h.tap(page, 'NumberOfPlayersPanel/Container/PlayButton', log);
+  await h.until('the match', async () => (await h.scene(page)) === 'SampleScene', 15000, log);
+  await page.waitForTimeout(1500);
+  await shot(page, 'web-phone-match.png');
+
+  // A whole match in real frames, with game time running four times the clock.
+  await page.evaluate(() => Module._web_set_speed(4));
+  let taps = 0, sawShot = false;
+  const end = Date.now() + 240000;
+  while (!(await h.locate(page, 'GameOverPanel'))) {
+    assert.ok(Date.now() < end, 'the match ends within four minutes\n  ' + log.slice(-12).join('\n  '));
+    // An advert or an offer over the board is closed or declined, as a player would.
+    for (const name of ['CloseButton', 'DeclineButton', 'OkButton']) {
+      const at = await h.locate(page, name);
+      if (at) await page.touchscreen.tap(at.x, at.y);
+    }
+    const die = await h.locate(page, 'Dice');
+    if (die) {
+      await page.touchscreen.tap(die.x, die.y);
+      ++taps;
+    }
+    if (!sawShot && taps === 40) {
+      await shot(page, 'web-phone-match-later.png');
+      sawShot = true;
+    }
+    await page.waitForTimeout(250);
+  }
+  await page.evaluate(() => Module._web_set_speed(1));
+  // The advert at the end of the match comes over the results; closed, it shows them.
+  await h.until('the advert closed', async () => {
+    const close = await h.locate(page, 'CloseButton');
+    if (!close) return true;
+    await page.touchscreen.tap(close.x, close.y);
+    await page.waitForTimeout(400);
+    return false;
+  }, 20000, log);
+  await page.waitForTimeout(1200);
+  await shot(page, 'web-phone-results.png');
+  const results = await h.texts(page);
+  assert.ok(results.some((t) => /Zoë/.test(t)), 'the results name the player: ' + results.join(' | '));
+
+  const stats = await page.evaluate(() => window.snakesStats);
+  // Back to the menu, where the balance after the match shows.
+  await h.tap(page, 'MenuButton', log);
+  await h.until('the main menu again', async () => (await h.scene(page)) === 'MainMenu', 10000, log);
+  await page.waitForTimeout(800);
+  const ticketsAfter = ticketText(await h.texts(page));
+  assert.ok(ticketsAfter !== undefined, 'the menu shows the balance after the match');
+
+  await page.reload();
+  await h.until('the menu after a reload (the name was kept)', async () => (await h.scene(page)) === 'MainMenu', 15000, log);
+  await page.waitForTimeout(800);
+  assert.strictEqual(ticketText(await h.texts(page)), ticketsAfter, 'the tickets are kept over a reload');
+  const values = await page.evaluate(() => JSON.parse(localStorage.getItem('snakes-preferences')).values);
+  assert.strictEqual(values.Username.string, 'Zoë 🐍');
+  assert.strictEqual(String(values.Tickets ? values.Tickets.int : 0), ticketsAfter, 'the balance drawn is the one stored');
+  await context.close();
+  return { ticketsBefore, ticketsAfter, taps, stats };
+};
