@@ -1,6 +1,9 @@
 #include "online/RoomProtocol.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -30,11 +33,14 @@ std::vector<int> ReadInts(const std::string& text) {
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
-        try {
-            out.push_back(std::stoi(item));
-        } catch (...) {
-            out.push_back(-1);
-        }
+        // Read as std::stoi would, without its exceptions (the browser build
+        // has none): an item that is no number, or too large, reads as -1.
+        errno = 0;
+        char* end = nullptr;
+        long value = std::strtol(item.c_str(), &end, 10);
+        bool bad = end == item.c_str() || errno == ERANGE || value < std::numeric_limits<int>::min() ||
+                   value > std::numeric_limits<int>::max();
+        out.push_back(bad ? -1 : static_cast<int>(value));
     }
     return out;
 }
