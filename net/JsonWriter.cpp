@@ -91,6 +91,41 @@ bool AnyNeedsEscape(const char* at) {
     return (control | hasZero(x ^ (ones * '"')) | hasZero(x ^ (ones * '\\'))) != 0;
 }
 
+// The one JSON escaper of both writers. Plain runs, the usual case for whole
+// texts, are tested eight bytes at a time and handed to put(data, size) in
+// one piece; each character that needs it goes out as its escape.
+template <class Put>
+void Escape(std::string_view text, Put&& put) {
+    static const char* hex = "0123456789abcdef";
+    const char* data = text.data();
+    std::size_t size = text.size(), i = 0, run = 0;
+    while (i < size) {
+        if (size - i >= 8 && !AnyNeedsEscape(data + i)) {
+            i += 8;
+            continue;
+        }
+        auto u = static_cast<unsigned char>(data[i]);
+        if (!NeedsEscape(u)) {
+            ++i;
+            continue;
+        }
+        put(data + run, i - run);
+        run = ++i;
+        switch (u) {
+        case '"': put("\\\"", 2); break;
+        case '\\': put("\\\\", 2); break;
+        case '\n': put("\\n", 2); break;
+        case '\r': put("\\r", 2); break;
+        case '\t': put("\\t", 2); break;
+        default: {
+            const char escape[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
+            put(escape, 6);
+        }
+        }
+    }
+    put(data + run, size - run);
+}
+
 // Writes a relayed message into a buffer known to be big enough, then hands
 // it out as one shared text: no growing, no check per character.
 class RelayedText {
@@ -132,39 +167,12 @@ public:
     }
     RelayedText& String(std::string_view text) {
         *p++ = '"';
-        while (!text.empty()) {
-            // Eight plain bytes at a time, the usual case for whole texts.
-            if (text.size() >= 8 && !AnyNeedsEscape(text.data())) {
-                std::memcpy(p, text.data(), 8);
-                p += 8;
-                text.remove_prefix(8);
-                continue;
-            }
-            std::size_t n = std::min<std::size_t>(8, text.size());
-            for (std::size_t i = 0; i < n; ++i) Character(static_cast<unsigned char>(text[i]));
-            text.remove_prefix(n);
-        }
+        Escape(text, [this](const char* data, std::size_t size) {
+            std::memcpy(p, data, size);
+            p += size;
+        });
         *p++ = '"';
         return *this;
-    }
-    void Character(unsigned char u) {
-        static const char* hex = "0123456789abcdef";
-        if (!NeedsEscape(u)) {
-            *p++ = static_cast<char>(u);
-            return;
-        }
-        *p++ = '\\';
-        switch (u) {
-        case '"': *p++ = '"'; break;
-        case '\\': *p++ = '\\'; break;
-        case '\n': *p++ = 'n'; break;
-        case '\r': *p++ = 'r'; break;
-        case '\t': *p++ = 't'; break;
-        default:
-            Put("u00");
-            *p++ = hex[u >> 4];
-            *p++ = hex[u & 15];
-        }
     }
     RelayedText& Values(const NetValues& values) {
         *p++ = '[';
@@ -202,12 +210,10 @@ private:
 // The same message through the general writer, for the rare long one.
 template <class Body>
 JsonWriter::SharedText Written(std::string_view op, int from, Body&& body) {
-    auto text = std::make_shared<std::string>();
-    JsonWriter w(*text);
-    w.BeginObject().Field("op", op).Field("from", from);
-    body(w);
-    w.EndObject();
-    return text;
+    return std::make_shared<const std::string>(JsonWriter::Message(op, [&](JsonWriter& w) {
+        w.Field("from", from);
+        body(w);
+    }));
 }
 
 }  // namespace
@@ -266,6 +272,18 @@ JsonWriter& JsonWriter::Values(const NetValues& values) {
     return EndArray();
 }
 
+JsonWriter& JsonWriter::ObjectFields(std::int64_t view, int owner, std::string_view templateName,
+                                     const double (&position)[3], const double (&rotation)[4]) {
+    Field("view", view);
+    if (owner != 0) Field("owner", owner);
+    Field("template", templateName);
+    Key("pos").BeginArray();
+    for (double p : position) Double(p);
+    EndArray().Key("rot").BeginArray();
+    for (double r : rotation) Double(r);
+    return EndArray();
+}
+
 JsonWriter& JsonWriter::Raw(std::string_view json) {
     Separate();
     out += json;
@@ -273,35 +291,7 @@ JsonWriter& JsonWriter::Raw(std::string_view json) {
 }
 
 void JsonWriter::AppendEscaped(std::string& out, std::string_view text) {
-    static const char* hex = "0123456789abcdef";
-    // Plain runs, the usual case for whole texts, are copied in one piece.
-    const char* data = text.data();
-    std::size_t size = text.size(), i = 0, run = 0;
-    while (i < size) {
-        if (size - i >= 8 && !AnyNeedsEscape(data + i)) {
-            i += 8;
-            continue;
-        }
-        auto u = static_cast<unsigned char>(data[i]);
-        if (!NeedsEscape(u)) {
-            ++i;
-            continue;
-        }
-        out.append(data + run, i - run);
-        run = ++i;
-        switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out.push_back(hex[u >> 4]);
-            out.push_back(hex[u & 15]);
-        }
-    }
-    out.append(data + run, size - run);
+    Escape(text, [&out](const char* data, std::size_t size) { out.append(data, size); });
 }
 
 JsonWriter::SharedText JsonWriter::RelayedCall(int from, std::int64_t view, std::string_view method, const NetValues& args) {

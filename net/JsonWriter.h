@@ -42,6 +42,27 @@ public:
 
     static void AppendEscaped(std::string& out, std::string_view text);
 
+    // One message of the protocol: {"op":op, ...what body writes}.
+    template <class Body>
+    static std::string Message(std::string_view op, Body&& body) {
+        std::string out;
+        out.reserve(96);
+        JsonWriter w(out);
+        w.BeginObject().Field("op", op);
+        body(w);
+        w.EndObject();
+        return out;
+    }
+    static std::string Message(std::string_view op) {
+        return Message(op, [](JsonWriter&) {});
+    }
+
+    // The fields of a network-created object as every message carries them:
+    // "view", "owner" (left out when 0: a client's request names none, the
+    // service stamps it), "template", "pos" [x,y,z] and "rot" [x,y,z,w].
+    JsonWriter& ObjectFields(std::int64_t view, int owner, std::string_view templateName, const double (&position)[3],
+                             const double (&rotation)[4]);
+
     // The messages the service relays most, each written once, in one pass,
     // into a buffer every receiver shares (the same bytes the general writer
     // gives). `from` is the sender's member number, stamped by the service.

@@ -18,20 +18,6 @@ std::int64_t SteadyMs() {
 
 constexpr std::int64_t PingIntervalMs = 5000;
 
-template <class Body>
-std::string Message(std::string_view op, Body&& body) {
-    std::string out;
-    JsonWriter w(out);
-    w.BeginObject().Field("op", op);
-    body(w);
-    w.EndObject();
-    return out;
-}
-
-std::string Message(std::string_view op) {
-    return Message(op, [](JsonWriter&) {});
-}
-
 void WriteProperties(JsonWriter& w, const PropertyMap& props) {
     w.BeginObject();
     for (const auto& [key, value] : props) {
@@ -162,7 +148,7 @@ void RoomClient::Service() {
         if (state == State::Connecting && transport->GetState() == ITransport::State::Open && !welcomed &&
             helloSentAt == 0) {
             helloSentAt = Now();
-            SendFrame(Message(Protocol::Op::Hello, [&](JsonWriter& w) {
+            SendFrame(JsonWriter::Message(Protocol::Op::Hello, [&](JsonWriter& w) {
                 w.Field("protocol", Protocol::Version)
                     .Field("version", version)
                     .Field("nickname", nickname)
@@ -179,7 +165,7 @@ void RoomClient::Service() {
         std::int64_t now = Now();
         if (now >= nextPingAt) {
             nextPingAt = now + PingIntervalMs;
-            SendFrame(Message(Protocol::Op::Ping, [&](JsonWriter& w) { w.Field("t", now); }));
+            SendFrame(JsonWriter::Message(Protocol::Op::Ping, [&](JsonWriter& w) { w.Field("t", now); }));
         }
         if (state == State::Joined) RunStateExchange(now);
     }
@@ -204,14 +190,14 @@ void RoomClient::HandleTransportClosed() {
 bool RoomClient::JoinRandomRoom() {
     if (state != State::ConnectedToMaster) return false;
     state = State::Joining;
-    SendFrame(Message(Protocol::Op::JoinRandom));
+    SendFrame(JsonWriter::Message(Protocol::Op::JoinRandom));
     return true;
 }
 
 bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
     if (state != State::ConnectedToMaster) return false;
     state = State::Joining;
-    SendFrame(Message(Protocol::Op::Create, [&](JsonWriter& w) {
+    SendFrame(JsonWriter::Message(Protocol::Op::Create, [&](JsonWriter& w) {
         w.Field("name", name).Key("options").BeginObject();
         w.Field("maxMembers", options.maxMembers)
             .Field("memberTtl", options.memberTtlMs)
@@ -231,7 +217,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
 bool RoomClient::JoinRoom(const std::string& name) {
     if (state != State::ConnectedToMaster) return false;
     state = State::Joining;
-    SendFrame(Message(Protocol::Op::Join, [&](JsonWriter& w) {
+    SendFrame(JsonWriter::Message(Protocol::Op::Join, [&](JsonWriter& w) {
         w.Field("name", name);
         // A place kept in that room is taken back rather than a second one made.
         if (name == secretRoom && !rejoinSecret.empty()) w.Field("secret", rejoinSecret);
@@ -242,7 +228,7 @@ bool RoomClient::JoinRoom(const std::string& name) {
 bool RoomClient::RejoinRoom(const std::string& name) {
     if (state != State::ConnectedToMaster) return false;
     state = State::Joining;
-    SendFrame(Message(Protocol::Op::Rejoin, [&](JsonWriter& w) {
+    SendFrame(JsonWriter::Message(Protocol::Op::Rejoin, [&](JsonWriter& w) {
         w.Field("name", name);
         if (name == secretRoom && !rejoinSecret.empty()) w.Field("secret", rejoinSecret);
     }));
@@ -254,27 +240,27 @@ bool RoomClient::LeaveRoom(bool becomeInactive) {
     state = State::Leaving;
     // A place given up for good cannot be taken back.
     if (!becomeInactive) SetRejoinSecret({}, {});
-    SendFrame(Message(Protocol::Op::Leave, [&](JsonWriter& w) { w.Field("inactive", becomeInactive); }));
+    SendFrame(JsonWriter::Message(Protocol::Op::Leave, [&](JsonWriter& w) { w.Field("inactive", becomeInactive); }));
     return true;
 }
 
 bool RoomClient::RequestRoomList() {
     if (!IsConnected()) return false;
-    SendFrame(Message(Protocol::Op::Rooms));
+    SendFrame(JsonWriter::Message(Protocol::Op::Rooms));
     return true;
 }
 
 bool RoomClient::SetRoomVisible(bool visible) {
     if (!IsMasterClient()) return false;
     room.visible = visible;
-    SendFrame(Message(Protocol::Op::SetRoom, [&](JsonWriter& w) { w.Field("visible", visible); }));
+    SendFrame(JsonWriter::Message(Protocol::Op::SetRoom, [&](JsonWriter& w) { w.Field("visible", visible); }));
     return true;
 }
 
 bool RoomClient::SetRoomOpen(bool open) {
     if (!IsMasterClient()) return false;
     room.open = open;
-    SendFrame(Message(Protocol::Op::SetRoom, [&](JsonWriter& w) { w.Field("open", open); }));
+    SendFrame(JsonWriter::Message(Protocol::Op::SetRoom, [&](JsonWriter& w) { w.Field("open", open); }));
     return true;
 }
 
@@ -303,10 +289,10 @@ int RoomClient::Instantiate(const std::string& templateName, NetVector3 position
     }
     NetObject object{viewId, localNumber, templateName, position, rotation};
     objects[viewId] = object;
-    SendFrame(Message(Protocol::Op::Instantiate, [&](JsonWriter& w) {
-        w.Field("view", viewId).Field("template", templateName);
-        w.Key("pos").BeginArray().Double(position.x).Double(position.y).Double(position.z).EndArray();
-        w.Key("rot").BeginArray().Double(rotation.x).Double(rotation.y).Double(rotation.z).Double(rotation.w).EndArray();
+    SendFrame(JsonWriter::Message(Protocol::Op::Instantiate, [&](JsonWriter& w) {
+        const double pos[3] = {position.x, position.y, position.z};
+        const double rot[4] = {rotation.x, rotation.y, rotation.z, rotation.w};
+        w.ObjectFields(viewId, 0, templateName, pos, rot);
     }));
     Notify([&](IRoomListener& l) { l.OnInstantiate(object); });
     return viewId;
@@ -321,7 +307,7 @@ bool RoomClient::Destroy(int viewId) {
     }
     NetObject object = it->second;
     objects.erase(it);
-    SendFrame(Message(Protocol::Op::Destroy, [&](JsonWriter& w) { w.Field("view", viewId); }));
+    SendFrame(JsonWriter::Message(Protocol::Op::Destroy, [&](JsonWriter& w) { w.Field("view", viewId); }));
     Notify([&](IRoomListener& l) { l.OnDestroy(object); });
     return true;
 }
@@ -364,7 +350,7 @@ bool RoomClient::Rpc(int viewId, const std::string& method, const NetValues& arg
             return false;
         }
     }
-    SendFrame(Message(Protocol::Op::Rpc, [&](JsonWriter& w) {
+    SendFrame(JsonWriter::Message(Protocol::Op::Rpc, [&](JsonWriter& w) {
         w.Field("view", viewId).Field("method", method).Key("args").Values(args);
     }));
     auto it = views.find(viewId);
@@ -375,7 +361,7 @@ bool RoomClient::Rpc(int viewId, const std::string& method, const NetValues& arg
 
 bool RoomClient::RaiseEvent(const std::string& name, const NetValues& args) {
     if (!InRoom()) return false;
-    SendFrame(Message(Protocol::Op::Event, [&](JsonWriter& w) { w.Field("name", name).Key("args").Values(args); }));
+    SendFrame(JsonWriter::Message(Protocol::Op::Event, [&](JsonWriter& w) { w.Field("name", name).Key("args").Values(args); }));
     Notify([&](IRoomListener& l) { l.OnEvent(localNumber, name, args); });
     return true;
 }
@@ -395,7 +381,7 @@ void RoomClient::RunStateExchange(std::int64_t now) {
         values.clear();
         entry.view->OnWriteState(values);
         if (values.empty()) continue;
-        SendFrame(Message(Protocol::Op::State, [&](JsonWriter& w) { w.Field("view", viewId).Key("values").Values(values); }));
+        SendFrame(JsonWriter::Message(Protocol::Op::State, [&](JsonWriter& w) { w.Field("view", viewId).Key("values").Values(values); }));
     }
 }
 
@@ -421,7 +407,7 @@ bool RoomClient::SetRoomProperties(const PropertyMap& props, const PropertyMap& 
         ++pendingKeys[key];
     }
     pendingWrites.push_back(std::move(keys));
-    SendFrame(Message(Protocol::Op::SetProps, [&](JsonWriter& w) {
+    SendFrame(JsonWriter::Message(Protocol::Op::SetProps, [&](JsonWriter& w) {
         w.Key("props");
         WriteProperties(w, props);
         if (!expected.empty()) {

@@ -16,17 +16,6 @@ std::int64_t SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-template <class Body>
-std::string Message(std::string_view op, Body&& body) {
-    std::string out;
-    out.reserve(96);
-    JsonWriter w(out);
-    w.BeginObject().Field("op", op);
-    body(w);
-    w.EndObject();
-    return out;
-}
-
 void WriteMember(JsonWriter& w, const ServerRoom& room, const ServerRoom::Member& m, bool withUserId) {
     w.BeginObject().Field("nr", m.number).Field("nick", m.nickname).Field("inactive", !m.IsActive());
     if (withUserId || room.publishUserId) w.Field("userId", m.userId);
@@ -34,11 +23,7 @@ void WriteMember(JsonWriter& w, const ServerRoom& room, const ServerRoom::Member
 }
 
 void WriteObject(JsonWriter& w, const ServerRoom::Object& o) {
-    w.BeginObject().Field("view", o.view).Field("owner", o.owner).Field("template", o.templateName);
-    w.Key("pos").BeginArray().Double(o.position[0]).Double(o.position[1]).Double(o.position[2]).EndArray();
-    w.Key("rot").BeginArray();
-    for (double r : o.rotation) w.Double(r);
-    w.EndArray().EndObject();
+    w.ObjectFields(o.view, o.owner, o.templateName, o.position, o.rotation);
 }
 
 void WriteProperty(JsonWriter& w, const std::string& key, const std::optional<NetValue>& value) {
@@ -129,7 +114,7 @@ std::uint64_t RoomServer::OpenConnection(IFramePeer& peer, const ConnectionInfo&
     auto refuse = [&](std::string_view cause, std::string_view why) {
         ++metrics.connectionsRefused;
         metrics.CountDisconnect(cause);
-        peer.SendFrame(std::make_shared<const std::string>(Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+        peer.SendFrame(std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Bye, [&](JsonWriter& w) {
             w.Field("cause", cause).Field("message", why);
         })));
         peer.CloseConnection(cause);
@@ -282,7 +267,7 @@ void RoomServer::DropForRate(Connection& c, int count, std::int64_t now) {
     } else if (now - c.lastRateErrorAt >= 1000) {
         // One error a second at most, so a flood is not answered by a flood.
         c.lastRateErrorAt = now;
-        Send(c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
+        Send(c, JsonWriter::Message(Protocol::Op::Error, [&](JsonWriter& w) {
             w.Field("code", Protocol::Errors::RateLimited).Field("message", "over the message rate; messages are dropped");
         }));
     }
@@ -292,7 +277,7 @@ void RoomServer::Handle(Connection& c, ClientMessage& m) {
     using Op = ClientMessage::Op;
     if (m.op == Op::Hello) return HandleHello(c, m);
     if (m.op == Op::Ping) {
-        Send(c, Message(Protocol::Op::Pong, [&](JsonWriter& w) { w.Field("t", m.clientTime).Field("time", Now()); }));
+        Send(c, JsonWriter::Message(Protocol::Op::Pong, [&](JsonWriter& w) { w.Field("t", m.clientTime).Field("time", Now()); }));
         return;
     }
     if (!c.greeted) return Refuse(c, Protocol::Errors::NotReady, "say hello first");
@@ -321,7 +306,7 @@ void RoomServer::Handle(Connection& c, ClientMessage& m) {
 void RoomServer::HandleHello(Connection& c, ClientMessage& m) {
     if (c.greeted) return Refuse(c, Protocol::Errors::BadField, "already greeted", Protocol::Op::Hello);
     if (m.protocol != Protocol::Version) {
-        Send(c, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+        Send(c, JsonWriter::Message(Protocol::Op::Bye, [&](JsonWriter& w) {
             w.Field("cause", Protocol::Causes::VersionMismatch)
                 .Field("message", "this service speaks protocol " + std::to_string(Protocol::Version));
         }));
@@ -336,7 +321,7 @@ void RoomServer::HandleHello(Connection& c, ClientMessage& m) {
     // one nobody can guess, as rooms may publish user ids.
     if (c.userId.empty()) c.userId = "anonymous-" + SecureRandom::Hex(SecretBytes);
     Log("conn " + std::to_string(c.id) + " hello version '" + c.version + "' nickname '" + c.nickname + "'");
-    Send(c, Message(Protocol::Op::Welcome, [&](JsonWriter& w) {
+    Send(c, JsonWriter::Message(Protocol::Op::Welcome, [&](JsonWriter& w) {
         w.Field("protocol", Protocol::Version)
             .Field("time", Now())
             .Field("userId", c.userId)
@@ -346,7 +331,7 @@ void RoomServer::HandleHello(Connection& c, ClientMessage& m) {
 
 void RoomServer::HandleRooms(Connection& c) {
     constexpr int MaxListed = 100;
-    Send(c, Message(Protocol::Op::RoomList, [&](JsonWriter& w) {
+    Send(c, JsonWriter::Message(Protocol::Op::RoomList, [&](JsonWriter& w) {
         w.Key("rooms").BeginArray();
         int listed = 0;
         for (const auto& [key, room] : rooms) {
@@ -486,13 +471,13 @@ void RoomServer::AddMember(Connection& c, ServerRoom& room) {
     }
     Log("conn " + std::to_string(c.id) + " joined room '" + room.name + "' as #" + std::to_string(member.number));
     SendJoined(c, room, false);
-    std::string joinedText = Message(Protocol::Op::MemberJoined, [&](JsonWriter& w) {
+    std::string joinedText = JsonWriter::Message(Protocol::Op::MemberJoined, [&](JsonWriter& w) {
         w.Key("member");
         WriteMember(w, room, room.members[member.number], false);
     });
     Broadcast(room, std::make_shared<const std::string>(std::move(joinedText)), c.id);
     if (newMaster)
-        Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", room.master); })), c.id);
+        Broadcast(room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", room.master); })), c.id);
 }
 
 void RoomServer::Reactivate(Connection& c, ServerRoom& room, ServerRoom::Member& member) {
@@ -501,7 +486,7 @@ void RoomServer::Reactivate(Connection& c, ServerRoom& room, ServerRoom::Member&
         if (Connection* old = Find(member.connection)) {
             old->room = nullptr;
             old->member = 0;
-            Send(*old, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+            Send(*old, JsonWriter::Message(Protocol::Op::Bye, [&](JsonWriter& w) {
                 w.Field("cause", Protocol::Causes::Replaced).Field("message", "the member rejoined over another connection");
             }));
             ScheduleClose(*old, Protocol::Causes::Replaced);
@@ -524,13 +509,13 @@ void RoomServer::Reactivate(Connection& c, ServerRoom& room, ServerRoom::Member&
     Log("conn " + std::to_string(c.id) + " rejoined room '" + room.name + "' as #" + std::to_string(member.number));
     SendJoined(c, room, true);
     if (wasInactive)
-        Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::MemberActive, [&](JsonWriter& w) { w.Field("nr", member.number); })), c.id);
+        Broadcast(room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::MemberActive, [&](JsonWriter& w) { w.Field("nr", member.number); })), c.id);
     if (newMaster)
-        Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", room.master); })), c.id);
+        Broadcast(room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", room.master); })), c.id);
 }
 
 void RoomServer::SendJoined(Connection& c, ServerRoom& room, bool rejoined) {
-    Send(c, Message(Protocol::Op::Joined, [&](JsonWriter& w) {
+    Send(c, JsonWriter::Message(Protocol::Op::Joined, [&](JsonWriter& w) {
         w.Field("self", c.member).Field("master", room.master).Field("rejoined", rejoined).Field("time", Now());
         // Only this member ever sees its secret.
         w.Field("secret", room.members[c.member].secret);
@@ -547,7 +532,11 @@ void RoomServer::SendJoined(Connection& c, ServerRoom& room, bool rejoined) {
         for (const auto& [number, m] : room.members) WriteMember(w, room, m, number == c.member);
         w.EndArray();
         w.Key("objects").BeginArray();
-        for (const auto& [view, o] : room.objects) WriteObject(w, o);
+        for (const auto& [view, o] : room.objects) {
+            w.BeginObject();
+            WriteObject(w, o);
+            w.EndObject();
+        }
         w.EndArray();
         w.Key("props").BeginObject();
         for (const auto& [k, v] : room.properties) w.Key(k).Value(v);
@@ -557,7 +546,7 @@ void RoomServer::SendJoined(Connection& c, ServerRoom& room, bool rejoined) {
 
 void RoomServer::HandleLeave(Connection& c, bool inactive) {
     DetachFromRoom(c, inactive);
-    Send(c, Message(Protocol::Op::Left, [](JsonWriter&) {}));
+    Send(c, JsonWriter::Message(Protocol::Op::Left, [](JsonWriter&) {}));
 }
 
 void RoomServer::DetachFromRoom(Connection& c, bool keepPlace) {
@@ -579,7 +568,7 @@ void RoomServer::DetachFromRoom(Connection& c, bool keepPlace) {
     member.inactiveSince = Now();
     --metrics.membersCurrent;
     Log("conn " + std::to_string(c.id) + " left room '" + room->name + "', place kept");
-    Broadcast(*room, std::make_shared<const std::string>(Message(Protocol::Op::MemberInactive, [&](JsonWriter& w) { w.Field("nr", number); })), 0);
+    Broadcast(*room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::MemberInactive, [&](JsonWriter& w) { w.Field("nr", number); })), 0);
     if (room->master == number) ChooseMaster(*room);
 }
 
@@ -593,7 +582,7 @@ bool RoomServer::RemoveMember(ServerRoom& room, int number) {
         if (o->second.owner == number) o = room.objects.erase(o);
         else ++o;
     }
-    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::MemberLeft, [&](JsonWriter& w) { w.Field("nr", number); })), 0);
+    Broadcast(room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::MemberLeft, [&](JsonWriter& w) { w.Field("nr", number); })), 0);
     if (room.master == number) ChooseMaster(room);
     if (room.members.empty()) {
         room.emptySince = Now();
@@ -612,7 +601,7 @@ void RoomServer::ChooseMaster(ServerRoom& room) {
     // With nobody active the old master stays named until someone comes back.
     if (chosen == 0 || chosen == room.master) return;
     room.master = chosen;
-    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", chosen); })), 0);
+    Broadcast(room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Master, [&](JsonWriter& w) { w.Field("nr", chosen); })), 0);
 }
 
 bool RoomServer::CloseRoomIfDone(ServerRoom& room) {
@@ -641,7 +630,7 @@ void RoomServer::HandleSetRoom(Connection& c, ClientMessage& m) {
         return SendError(c, Protocol::Errors::NotOwner, "only the master client opens, closes, shows or hides the room", Protocol::Op::SetRoom);
     if (m.visible) room.visible = *m.visible;
     if (m.open) room.open = *m.open;
-    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Room, [&](JsonWriter& w) {
+    Broadcast(room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Room, [&](JsonWriter& w) {
         w.Field("visible", room.visible).Field("open", room.open);
     })), c.id);
 }
@@ -687,13 +676,7 @@ void RoomServer::HandleInstantiate(Connection& c, ClientMessage& m) {
     object.templateName = m.name;
     std::copy(std::begin(m.position), std::end(m.position), object.position);
     std::copy(std::begin(m.rotation), std::end(m.rotation), object.rotation);
-    std::string text = Message(Protocol::Op::Instantiate, [&](JsonWriter& w) {
-        w.Field("view", object.view).Field("owner", object.owner).Field("template", object.templateName);
-        w.Key("pos").BeginArray().Double(object.position[0]).Double(object.position[1]).Double(object.position[2]).EndArray();
-        w.Key("rot").BeginArray();
-        for (double r : object.rotation) w.Double(r);
-        w.EndArray();
-    });
+    std::string text = JsonWriter::Message(Protocol::Op::Instantiate, [&](JsonWriter& w) { WriteObject(w, object); });
     room.objects[object.view] = std::move(object);
     Broadcast(room, std::make_shared<const std::string>(std::move(text)), c.id);
 }
@@ -706,7 +689,7 @@ void RoomServer::HandleDestroy(Connection& c, ClientMessage& m) {
     if (it->second.owner != c.member)
         return Refuse(c, Protocol::Errors::NotOwner, "only the owner destroys object " + std::to_string(m.view), Protocol::Op::Destroy);
     room.objects.erase(it);
-    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Destroyed, [&](JsonWriter& w) { w.Field("view", m.view); })), c.id);
+    Broadcast(room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Destroyed, [&](JsonWriter& w) { w.Field("view", m.view); })), c.id);
 }
 
 void RoomServer::HandleState(Connection& c, ClientMessage& m) {
@@ -756,7 +739,7 @@ void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
     if (!matches) {
         // The sender applied its change already: tell it what the room holds.
         metrics.CountError(Protocol::Errors::CasFailed);
-        Send(c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
+        Send(c, JsonWriter::Message(Protocol::Op::Error, [&](JsonWriter& w) {
             w.Field("code", Protocol::Errors::CasFailed).Field("message", "an expected property differs").Field("request", Protocol::Op::SetProps);
             w.Key("props").BeginObject();
             auto current = [&](const std::string& key) {
@@ -774,7 +757,7 @@ void RoomServer::HandleSetProps(Connection& c, ClientMessage& m) {
         else room.properties.erase(key);
     }
     // Everyone, the sender included, applies changes in the service's order.
-    Broadcast(room, std::make_shared<const std::string>(Message(Protocol::Op::Props, [&](JsonWriter& w) {
+    Broadcast(room, std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Props, [&](JsonWriter& w) {
         w.Field("from", c.member).Key("props").BeginObject();
         for (const auto& [key, value] : m.props) WriteProperty(w, key, value);
         w.EndObject();
@@ -802,7 +785,7 @@ void RoomServer::Broadcast(ServerRoom& room, const Frame& frame, std::uint64_t e
 
 void RoomServer::SendError(Connection& c, std::string_view code, std::string_view message, std::string_view op) {
     metrics.CountError(code);
-    Send(c, Message(Protocol::Op::Error, [&](JsonWriter& w) {
+    Send(c, JsonWriter::Message(Protocol::Op::Error, [&](JsonWriter& w) {
         w.Field("code", code).Field("message", message);
         if (!op.empty()) w.Field("request", op);
     }));
@@ -812,7 +795,7 @@ void RoomServer::Refuse(Connection& c, std::string_view code, std::string_view m
     SendError(c, code, message, op);
     if (!IsStrike(code) && code != Protocol::Errors::NotReady) return;
     if (++c.strikes >= limits.maxStrikes) {
-        Send(c, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+        Send(c, JsonWriter::Message(Protocol::Op::Bye, [&](JsonWriter& w) {
             w.Field("cause", Protocol::Causes::ProtocolViolation).Field("message", "too many refused messages");
         }));
         ScheduleClose(c, Protocol::Causes::ProtocolViolation);
@@ -836,7 +819,7 @@ void RoomServer::ProcessClosing() {
         if (cause == Protocol::Causes::Flood || cause == Protocol::Causes::TooSlow) {
             // The others said their bye on the spot; these causes say it here.
             if (cause != Protocol::Causes::TooSlow)
-                c->peer->SendFrame(std::make_shared<const std::string>(Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+                c->peer->SendFrame(std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Bye, [&](JsonWriter& w) {
                     w.Field("cause", cause).Field("message", "repeatedly over the message rate");
                 })));
         }
@@ -867,7 +850,7 @@ void RoomServer::Tick() {
     std::int64_t now = Now();
     for (auto it = connections.begin(); ungreeted > 0 && it != connections.end(); ++it)
         if (Connection& c = it->second; HelloOverdue(c, now)) {
-            Send(c, Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+            Send(c, JsonWriter::Message(Protocol::Op::Bye, [&](JsonWriter& w) {
                 w.Field("cause", Protocol::Causes::HandshakeTimeout).Field("message", "no hello in time");
             }));
             ScheduleClose(c, Protocol::Causes::HandshakeTimeout);
@@ -892,7 +875,7 @@ void RoomServer::Tick() {
 void RoomServer::Shutdown(std::string_view cause) {
     shuttingDown = true;
     for (auto& [id, c] : connections) {
-        c.peer->SendFrame(std::make_shared<const std::string>(Message(Protocol::Op::Bye, [&](JsonWriter& w) {
+        c.peer->SendFrame(std::make_shared<const std::string>(JsonWriter::Message(Protocol::Op::Bye, [&](JsonWriter& w) {
             w.Field("cause", cause).Field("message", "the service is shutting down");
         })));
         ScheduleClose(c, cause);
