@@ -365,9 +365,13 @@ void Engine::NotifyActivation(GameObject& object, bool active) {
                         pendingAwake.push_back(c);
                     else
                         AwakeComponent(*c);
-                } else if (c->enabled && !c->enabledNotified) {
-                    c->enabledNotified = true;
-                    c->OnEnable();
+                } else if (c->enabled) {
+                    if (!c->enabledNotified) {
+                        c->enabledNotified = true;
+                        c->OnEnable();
+                    }
+                    // Also a component whose object was hidden in the frame it
+                    // was to start in: it starts now that it is shown.
                     if (!c->started) pendingStart.push_back(c);
                 }
             } else if (c->enabledNotified) {

@@ -120,23 +120,24 @@ void MultiplayerGameManager::OnMemberLeftRoom(const net::RoomMember& member) {
     const int slot = member.number - 1;
     if (slot < 0 || slot >= gm->numberOfPlayers) return;
     gm->RetireSlot(slot);
-    net::RoomClient& client = connection->Client();
-    if (!client.IsMasterClient() || gm->gameOver) return;
-    // The new master client (or the old one) takes over what the leaver held.
-    if (auto* objects = gameObject->GetComponent<online::RoomObjects>(); objects && !objects->RoomHasTracker())
-        objects->CreateOwnObjects(true);
-    if (gm->currentPlayer == slot && gm->room) {
-        gm->room->SwitchTurn(slot);
-        gm->room->ResetTimer();
-    }
-    if (gm->room) gm->room->MatchStateChanged();
+    if (connection->Client().IsMasterClient()) TakeOverAsMaster();
 }
 
 void MultiplayerGameManager::OnMasterClientSwitched(const net::RoomMember&) {
-    if (!connection->Client().IsMasterClient()) return;
+    if (connection->Client().IsMasterClient()) TakeOverAsMaster();
+}
+
+void MultiplayerGameManager::TakeOverAsMaster() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !MatchBegun() || gm->gameOver) return;
+    // What the member who left held: the tracker, and the turn if it was his.
     if (auto* objects = gameObject->GetComponent<online::RoomObjects>(); objects && !objects->RoomHasTracker())
         objects->CreateOwnObjects(true);
-    if (GameManager* gm = GameManager::Instance(); gm && gm->room) gm->room->MatchStateChanged();
+    if (gm->room && gm->IsSlotOut(gm->currentPlayer)) {
+        gm->room->SwitchTurn(gm->currentPlayer);
+        gm->room->ResetTimer();
+    }
+    if (gm->room) gm->room->MatchStateChanged();
 }
 
 void MultiplayerGameManager::OnLeftRoom() { Log::Print("OnLeftRoom()"); }

@@ -60,5 +60,7 @@ private:
     void BeginMatch(bool nameFirst);
     void TakeUpMatch();
     void ShowBoard();
+    // This device is the master client now: it takes over what a leaver held.
+    void TakeOverAsMaster();
     online::RoomConnection* connection = nullptr;
 };

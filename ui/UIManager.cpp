@@ -227,7 +227,8 @@ void UIManager::FetchUserCompletionDetails() {
     bool finished = false;
     for (int i = 0; gm && i < gm->numberOfPlayers; ++i) {
         Player* p = gm->PlayerAt(i);
-        if (p && OwnedHere(i)) finished = p->isComplete;
+        // Rank 1 wins also when it was not reached on the board: everyone else left the room.
+        if (p && OwnedHere(i)) finished = p->isComplete || (!playerRank.empty() && playerRank[0] == i + 1);
     }
     if (finished)
         ShowWinScreen();

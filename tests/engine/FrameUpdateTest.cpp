@@ -122,3 +122,50 @@ TEST(FrameUpdates, ManyUpdatersAllRunAndOneWokenFarAheadRunsInTheSameFrame) {
     EXPECT_EQ(all[140]->updates, 2);
     EXPECT_EQ(all[149]->updates, 3);
 }
+
+namespace {
+
+class Starter : public Component {
+public:
+    int starts = 0;
+    std::function<void()> onStart;
+    void Start() override {
+        ++starts;
+        if (onStart) onStart();
+    }
+};
+
+}  // namespace
+
+// A layer hidden by a component that starts before its children (the match
+// controller hides the board until an online room fills) must not keep the
+// children from ever starting and updating once the layer is shown.
+TEST(FrameUpdate, AComponentHiddenBeforeItsFirstFrameStartsAndUpdatesWhenShown) {
+    Engine e;
+    GameObject* layer = nullptr;
+    Counter* child = nullptr;
+    Starter* childStart = nullptr;
+    {
+        Engine::BuildScope scope(e);
+        GameObject* controller = e.CreateObject("controller");
+        auto* hider = controller->AddComponent<Starter>();
+        layer = e.CreateObject("layer");
+        GameObject* o = e.CreateObject("child", layer);
+        child = o->AddComponent<Counter>();
+        childStart = o->AddComponent<Starter>();
+        hider->onStart = [layer] { layer->SetActive(false); };
+    }
+    e.Tick(0.1);
+    e.Tick(0.1);
+    EXPECT_EQ(childStart->starts, 0);
+    EXPECT_EQ(child->updates, 0);
+    layer->SetActive(true);
+    e.Tick(0.1);
+    e.Tick(0.1);
+    EXPECT_EQ(childStart->starts, 1);
+    EXPECT_EQ(child->updates, 2);
+    layer->SetActive(false);
+    layer->SetActive(true);
+    e.Tick(0.1);
+    EXPECT_EQ(childStart->starts, 1) << "Start runs once";
+}

@@ -21,7 +21,9 @@
 #include "game/GameManager.h"
 #include "game/Player.h"
 #include "game/PrefKeys.h"
+#include "net/LoopbackTransport.h"
 #include "net/RoomClient.h"
+#include "net/native/WebSocketTransport.h"
 #include "online/ConnectScene.h"
 #include "online/MultiplayerGameManager.h"
 #include "online/MultiplayerTurnTracker.h"
@@ -52,7 +54,15 @@ public:
         prefs.SetInt(PrefKeys::Sound, 0);
         prefs.SetInt(PrefKeys::Music, 0);
         prefs.SetString(PrefKeys::Username, options.name);
-        connection = std::make_unique<RoomConnection>(engine, [&bed] { return bed.MakeTransport(); }, bed.Clock());
+        connection = std::make_unique<RoomConnection>(
+            engine,
+            [this, &bed]() -> std::unique_ptr<net::ITransport> {
+                if (offline) return nullptr;
+                auto t = bed.MakeTransport();
+                transport = t.get();
+                return t;
+            },
+            bed.Clock());
         connection->SetDeviceId(options.deviceId.empty() ? "device-" + options.name : options.deviceId);
         RegisterSampleScene(engine);
         engine.RegisterScene("MainMenu", [](engine::Engine& e) { e.CreateObject("MenuMarker"); });
@@ -68,6 +78,15 @@ public:
     engine::Engine engine;
     std::unique_ptr<RoomConnection> connection;
     DeviceOptions options;
+    // While set, the service cannot be reached from this device.
+    bool offline = false;
+    net::ITransport* transport = nullptr;
+
+    // The link breaks as a cable would.
+    void Drop() {
+        if (auto* loop = dynamic_cast<net::LoopbackTransport*>(transport)) loop->Drop();
+        else if (auto* ws = dynamic_cast<net::WebSocketTransport*>(transport)) ws->Drop();
+    }
 
     GameManager* Gm() {
         engine.MakeCurrent();
