@@ -194,6 +194,8 @@ engine::GameObject* BuildMascot(engine::Engine& engine, engine::GameObject* pare
     auto* life = object->AddComponent<MascotController>();
     auto* button = object->AddComponent<engine::Button>();
     button->AddListener([life] { life->Poke(); });
+    // A tap makes it wiggle; the keyboard has better things to point at.
+    button->navigable = false;
     return object;
 }
 

@@ -96,12 +96,12 @@ void BuildModesPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHa
     engine::GameObject* c = ContainerOf(panel);
     menu->modePanel = panel;
     Label(e, "VsComputer", c, "Against the computer", {0, 420}, {820, 70}, 44, palette::Muted, true);
-    TextButton(e, "NormalVsComputer", c, "Normal", {-215, 300}, {390, 130}, [menu] { menu->StartNormalMode(); });
-    TextButton(e, "TwistVsComputer", c, "Twist", {215, 300}, {390, 130}, [menu] { menu->StartTwistMode(); });
+    TextButton(e, "NormalVsComputer", c, "Normal", {-195, 300}, {360, 112}, [menu] { menu->StartNormalMode(); });
+    TextButton(e, "TwistVsComputer", c, "Twist", {195, 300}, {360, 112}, [menu] { menu->StartTwistMode(); });
     Label(e, "PassAndPlay", c, "Pass and play on this device", {0, 130}, {820, 70}, 44, palette::Muted, true);
-    TextButton(e, "NormalPassAndPlay", c, "Normal", {-215, 10}, {390, 130},
+    TextButton(e, "NormalPassAndPlay", c, "Normal", {-195, 10}, {360, 112},
                [menu] { menu->StartLocalMultiplayerNormalMode(); });
-    TextButton(e, "TwistPassAndPlay", c, "Twist", {215, 10}, {390, 130},
+    TextButton(e, "TwistPassAndPlay", c, "Twist", {195, 10}, {360, 112},
                [menu] { menu->StartLocalMultiplayerTwistMode(); });
     Label(e, "Rules", c,
           "Normal: roll exactly what you need to reach the finish. Twist: past 100 you walk back, "
@@ -116,15 +116,16 @@ void BuildPlayModesPanel(engine::Engine& e, engine::GameObject* canvas, MainMenu
     menu->playModePanel = panel;
     Label(e, "RulesHeading", c, "Rules", {0, 420}, {820, 70}, 44, palette::Muted, true);
     menu->normalPlayMode =
-        ImageOf(TextButton(e, "NormalChoice", c, "Normal", {-215, 300}, {390, 130}, [menu] { menu->SetNormalMode(); },
+        ImageOf(TextButton(e, "NormalChoice", c, "Normal", {-195, 300}, {360, 112}, [menu] { menu->SetNormalMode(); },
                            "ui/choice-selected"));
     menu->twistPlayMode = ImageOf(
-        TextButton(e, "TwistChoice", c, "Twist", {215, 300}, {390, 130}, [menu] { menu->SetTwistMode(); }, "ui/choice"));
+        TextButton(e, "TwistChoice", c, "Twist", {195, 300}, {360, 112}, [menu] { menu->SetTwistMode(); }, "ui/choice"));
     Label(e, "WhereHeading", c, "Where", {0, 130}, {820, 70}, 44, palette::Muted, true);
-    menu->modeLocalButton = ImageOf(
-        TextButton(e, "LocalChoice", c, "This device", {-215, 10}, {390, 130}, [menu] { menu->SetLocalMode(); }));
-    menu->modeOnlineButton =
-        ImageOf(TextButton(e, "OnlineChoice", c, "Online", {215, 10}, {390, 130}, [menu] { menu->ChooseOnlineMode(); }));
+    // The same card as the rules above, tinted to show the choice (see selectedMode).
+    menu->modeLocalButton = ImageOf(TextButton(e, "LocalChoice", c, "This device", {-195, 10}, {360, 112},
+                                               [menu] { menu->SetLocalMode(); }, "ui/choice"));
+    menu->modeOnlineButton = ImageOf(TextButton(e, "OnlineChoice", c, "Online", {195, 10}, {360, 112},
+                                                [menu] { menu->ChooseOnlineMode(); }, "ui/choice"));
     Label(e, "Hint", c, "On this device, players take turns passing it around.", {0, -170}, {820, 130}, 36);
     TextButton(e, "NextButton", c, "Next", {0, -390}, {560, 130}, [menu] { menu->ShowNumberOfPlayersPanel(true); });
     TextButton(e, "BackButton", c, "Back", {0, -560}, {360, 110}, [menu] { menu->ShowPlayModesPanel(false); });
@@ -223,9 +224,14 @@ void BuildMainMenu(engine::Engine& e) {
     menu->musicOff = "ui/icon-music-off";
     menu->selectedPlayMode = "ui/choice-selected";
     menu->deSelectedPlayMode = "ui/choice";
-    // The chosen control is drawn bright, the other dimmed.
-    menu->selectedMode = engine::Color::White();
-    menu->deSelectedMode = palette::Dimmed;
+    // Tints of the white choice card: the chosen one takes the warm yellow of
+    // the chosen rules card, the others stay white. (A dimmed tint read as
+    // "cannot be pressed".)
+    menu->selectedMode = engine::Color(1.0f, 0.8f, 0.3f);
+    menu->deSelectedMode = engine::Color::White();
+    // The player counts are blue balls: the chosen one bright, the others dimmed.
+    menu->selectedCount = engine::Color::White();
+    menu->deSelectedCount = palette::Dimmed;
     menu->snakesHiddenIcon = "ui/icon-snakes-hidden";
     menu->snakesShownIcon = "ui/icon-snakes-shown";
 

@@ -284,5 +284,5 @@ void MainMenuUIHandler::RefreshNumberOfPlayers() {
     int n = Prefs().GetInt(PrefKeys::NumberOfPlayers, 2);
     for (size_t i = 0; i < numberOfPlayersButtons.size(); ++i)
         if (engine::Image* b = numberOfPlayersButtons[i])
-            b->color = static_cast<int>(i) + 2 == n ? selectedMode : deSelectedMode;
+            b->color = static_cast<int>(i) + 2 == n ? selectedCount : deSelectedCount;
 }

@@ -53,8 +53,10 @@ public:
     engine::Image* snakesIcon = nullptr;
     engine::Text* snakesLabel = nullptr;
     std::string snakesHiddenIcon, snakesShownIcon;
-    // The number-of-players choices 2, 3 and 4, highlighted like the modes.
+    // The number-of-players choices 2, 3 and 4, the chosen one highlighted.
     std::vector<engine::Image*> numberOfPlayersButtons;
+    // Tints of the chosen and the other player-count buttons.
+    engine::Color selectedCount, deSelectedCount;
     // Online play is offered only once it can really start a match; until
     // then the online choice puts up this notice instead.
     bool onlineAvailable = false;

@@ -36,7 +36,7 @@ std::vector<Selectable*> KeyboardNavigator::Candidates(const Engine& engine) {
     for (GameObject* o : UiDrawOrder(engine)) {
         for (auto& c : o->Components()) {
             auto* s = dynamic_cast<Selectable*>(c.get());
-            if (s && Reachable(engine, *s)) out.push_back(s);
+            if (s && s->navigable && Reachable(engine, *s)) out.push_back(s);
         }
     }
     // Reading order: rows from the top (larger y first), then left to right;

@@ -342,12 +342,12 @@ TEST_F(MainMenu, ThePlayerCountShowsTheStoredChoice) {
     menu->ShowModesPanel(true);
     menu->StartNormalMode();
     ASSERT_EQ(menu->numberOfPlayersButtons.size(), 3u);
-    EXPECT_EQ(menu->numberOfPlayersButtons[0]->color, menu->deSelectedMode);
-    EXPECT_EQ(menu->numberOfPlayersButtons[1]->color, menu->selectedMode);
+    EXPECT_EQ(menu->numberOfPlayersButtons[0]->color, menu->deSelectedCount);
+    EXPECT_EQ(menu->numberOfPlayersButtons[1]->color, menu->selectedCount);
     menu->SetNumberOfPlayers(4);
     EXPECT_EQ(Pref(PrefKeys::NumberOfPlayers), 4);
-    EXPECT_EQ(menu->numberOfPlayersButtons[2]->color, menu->selectedMode);
-    EXPECT_EQ(menu->numberOfPlayersButtons[1]->color, menu->deSelectedMode);
+    EXPECT_EQ(menu->numberOfPlayersButtons[2]->color, menu->selectedCount);
+    EXPECT_EQ(menu->numberOfPlayersButtons[1]->color, menu->deSelectedCount);
 }
 
 TEST_F(MainMenu, TheMusicObjectIsKeptAcrossScenesAndNeverDoubled) {
