@@ -11,6 +11,7 @@
 #include "game/MatchFeedback.h"
 #include "game/MatchObserver.h"
 #include "game/Player.h"
+#include "ui/UIManager.h"
 
 using engine::Log;
 using engine::WaitForSeconds;
@@ -110,6 +111,9 @@ void DiceController::CheckForValidSteps() {
     // The face index against 100 is the face value against 101, the finish.
     if (position + diceNumber > 100) {
         if (diceNumber != 5) gm->SwitchPlayer();
+        // Say why nothing moved; the turn change's own clearing takes the notice away.
+        if (gm->uiManager) gm->uiManager->ShowExactRollNeeded(Player::FinishSquare - position);
+        if (diceNumber == 5) gm->StartSequence(gm->BlankUINotifier());
         StartSequence(ResumeRollWithDelay());
         return;
     }

@@ -206,7 +206,10 @@ void GameManager::ReloadGame() { GetEngine().LoadScene("SampleScene"); }
 
 void GameManager::LoadTutorialScene() { GetEngine().LoadScene("Tutorial"); }
 
-void GameManager::OverrideSnakes() { snakeOverride = true; }
+void GameManager::OverrideSnakes() {
+    snakeOverride = true;
+    if (uiManager) uiManager->ShowSnakeShield();
+}
 
 // --- turn cycle ------------------------------------------------------------------
 

@@ -171,6 +171,15 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     ui->squares = "Snakes lie in wait on the square numbers";
     notifier->SetActive(false);
 
+    // --- the sign of the rewarded video's shield -----------------------------------
+    GameObject* shield = Ui(e, "ShieldBadge", gamePanel, {-295, 300}, {370, 90}, Bottom);
+    AddImage(shield, "ui/notice");
+    AddImage(Ui(e, "Icon", shield, {-135, 0}, {72, 72}), "ui/icon-shield");
+    engine::Text* shieldText = Label(e, "Text", shield, {38, 0}, {250, 70}, "Snakes can't bite", 30, Ink, true);
+    shieldText->singleLine = true;
+    shield->SetActive(false);
+    ui->shieldBadge = shield;
+
     // --- the die ------------------------------------------------------------------
     GameObject* dieObject = Ui(e, "Dice", gamePanel, {0, -300}, {220, 220}, Bottom);
     AddImage(dieObject, "dice/face6", Color::White(), true);

@@ -289,6 +289,18 @@ void UIManager::CancelLeave() {
     if (CurrentPlayMode() != GameManager::PlayMode::OnlineMultiplayer) GetEngine().SetTimeScale(scaleBeforeAsking);
 }
 
+void UIManager::ShowSnakeShield() {
+    if (shieldBadge) shieldBadge->SetActive(true);
+}
+
+void UIManager::ShowExactRollNeeded(int needed) {
+    // The strip is hidden between notices, so it is looked up among inactive objects too.
+    if (engine::GameObject* strip = GetEngine().FindIncludingInactive("Notifier")) strip->SetActive(true);
+    if (notifierText) notifierText->text = "Exact roll needed";
+    if (squareText)
+        squareText->text = needed == 1 ? "Only a 1 reaches the finish" : "A " + std::to_string(needed) + " reaches the finish";
+}
+
 bool UIManager::IsAskingToLeave() const { return leavePanel && leavePanel->ActiveSelf(); }
 
 void UIManager::ToggleSound() {

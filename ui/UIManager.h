@@ -33,6 +33,8 @@ public:
     engine::GameObject* adPanel = nullptr;
     // Asks before a match under way is left (for the menu, the tutorial, a restart).
     engine::GameObject* leavePanel = nullptr;
+    // Shown once the rewarded video has made snakes harmless for this match.
+    engine::GameObject* shieldBadge = nullptr;
     // The HUD entries, one per token slot: each has an image (its tint marks
     // the turn), a child "Image" with the clips "player_active" and
     // "player_inactive", and a child "Position" with a text label.
@@ -91,6 +93,10 @@ public:
     // Closes leavePanel and lets the match go on as it was.
     void CancelLeave();
     bool IsAskingToLeave() const;
+    void ShowSnakeShield();
+    // A roll past the finish in Normal: says that the exact roll is needed,
+    // and which one, on the notice strip.
+    void ShowExactRollNeeded(int needed);
     void ToggleSound();
     void ToggleMusic();
     void SetSound();

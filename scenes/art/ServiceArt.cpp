@@ -116,6 +116,26 @@ void HouseCard(VectorCanvas& c) {
     c.Stroke(Paint::Solid(Hex(0xB5338A)), 6);
 }
 
+// The reward's shield, about 100 x 110 around (sx, sy): snakes cannot bite.
+void Shield(VectorCanvas& c, float sx, float sy) {
+    c.BeginPath();
+    c.MoveTo(sx, sy - 50);
+    c.LineTo(sx + 44, sy - 34);
+    c.CurveTo(sx + 44, sy + 10, sx + 26, sy + 40, sx, sy + 56);
+    c.CurveTo(sx - 26, sy + 40, sx - 44, sy + 10, sx - 44, sy - 34);
+    c.ClosePath();
+    c.Fill(Vertical(sy - 50, sy + 56, Hex(0x6EE07A), Hex(0x2E9E46)));
+    c.Stroke(Paint::Solid(Color(1, 1, 1, 0.9f)), 4);
+    c.BeginPath();
+    c.MoveTo(sx - 22, sy + 14);
+    c.CurveTo(sx - 10, sy - 10, sx + 6, sy + 30, sx + 20, sy - 8);
+    c.Stroke(Paint::Solid(Color(1, 1, 1, 1)), 8);
+    c.BeginPath();
+    c.MoveTo(sx - 30, sy - 26);
+    c.LineTo(sx + 30, sy + 34);
+    c.Stroke(Paint::Solid(Hex(0xF0544F)), 7);
+}
+
 // A dark 16:9 screen with a big play button and the reward's shield.
 void HouseVideo(VectorCanvas& c) {
     FitDesign(c, 720, 520);
@@ -133,24 +153,7 @@ void HouseVideo(VectorCanvas& c) {
     c.LineTo(330, top + 250);
     c.ClosePath();
     c.Fill(Paint::Solid(Hex(0xF0544F)));
-    // The shield: snakes cannot bite.
-    float sx = 600, sy = top + 90;
-    c.BeginPath();
-    c.MoveTo(sx, sy - 50);
-    c.LineTo(sx + 44, sy - 34);
-    c.CurveTo(sx + 44, sy + 10, sx + 26, sy + 40, sx, sy + 56);
-    c.CurveTo(sx - 26, sy + 40, sx - 44, sy + 10, sx - 44, sy - 34);
-    c.ClosePath();
-    c.Fill(Vertical(sy - 50, sy + 56, Hex(0x6EE07A), Hex(0x2E9E46)));
-    c.Stroke(Paint::Solid(Color(1, 1, 1, 0.9f)), 4);
-    c.BeginPath();
-    c.MoveTo(sx - 22, sy + 14);
-    c.CurveTo(sx - 10, sy - 10, sx + 6, sy + 30, sx + 20, sy - 8);
-    c.Stroke(Paint::Solid(Color(1, 1, 1, 1)), 8);
-    c.BeginPath();
-    c.MoveTo(sx - 30, sy - 26);
-    c.LineTo(sx + 30, sy + 34);
-    c.Stroke(Paint::Solid(Hex(0xF0544F)), 7);
+    Shield(c, 600, top + 90);
     // A progress bar along the bottom.
     c.BeginPath();
     c.RoundedRect(40, top + 360, 640, 10, 5);
@@ -222,6 +225,11 @@ void Achievements(VectorCanvas& c) {
 void AddServiceArt(GameArt& a) {
     a.Add("ads/house-card", HouseCard);
     a.Add("ads/house-video", HouseVideo);
+    // The HUD's sign that the reward holds for the rest of the match.
+    a.Add("ui/icon-shield", [](VectorCanvas& c) {
+        FitDesign(c, 120, 120);
+        Shield(c, 60, 58);
+    });
     a.Add("services/leaderboard", Leaderboard);
     a.Add("services/achievements", Achievements);
 }
