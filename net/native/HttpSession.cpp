@@ -2,7 +2,13 @@
 
 #include "net/native/HttpSession.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -70,21 +76,15 @@ void HttpSession::OnRead(beast::error_code ec) {
         return Respond(std::move(r), false, 11);
     }
     if (ec) {
-        if (!IsQuietError(ec)) {
-            CoreLock lock(service);
-            service.rooms.Metrics().CountError("http");
-        }
+        if (!IsQuietError(ec)) service.rooms.Metrics().CountError("http");
         return Close();
     }
     http::request<http::string_body> request = parser->release();
     if (websocket::is_upgrade(request)) {
         std::string origin(request[http::field::origin]);
         std::string host(request[http::field::host]);
-        if (!HttpRouter::OriginAllowed(origin, host, service.settings.allowOrigins)) {
-            {
-                CoreLock lock(service);
-                service.rooms.Metrics().CountError("originRefused");
-            }
+        if (!HttpRouter::OriginAllowed(origin, host, service.settings.allowOrigins, service.settings.publicHosts)) {
+            service.rooms.Metrics().CountError("originRefused");
             service.Log("refused a WebSocket from origin " + origin);
             HttpResponse r;
             r.status = 403;
@@ -108,16 +108,20 @@ void HttpSession::OnRead(beast::error_code ec) {
     }
     plain.body = std::move(request.body());
     plain.remoteAddress = AddressOf(stream.socket());
-    HttpResponse response;
-    {
-        // Requests are rare; under the lock they read the counters safely.
-        CoreLock lock(service);
-        response = service.router.Handle(plain);
-    }
-    Respond(std::move(response), request.keep_alive(), request.version(), plain.method == "HEAD");
+    // The router never takes the room server's lock; an analytics batch is
+    // answered from the writer's thread once stored, so the answer comes
+    // back to this session's own thread.
+    bool keepAlive = request.keep_alive(), head = plain.method == "HEAD";
+    unsigned version = request.version();
+    service.router.Handle(plain, [self = shared_from_this(), keepAlive, version, head](HttpResponse response) {
+        asio::dispatch(self->stream.get_executor(), [self, keepAlive, version, head, r = std::move(response)]() mutable {
+            self->Respond(std::move(r), keepAlive, version, head);
+        });
+    });
 }
 
 void HttpSession::Respond(HttpResponse r, bool keepAlive, unsigned version, bool head) {
+    if (!r.file.empty()) return SendFile(std::move(r), keepAlive, version, head);
     auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), version);
     response->set(http::field::server, "snakes-server");
     response->set(http::field::content_type, r.contentType);
@@ -132,6 +136,62 @@ void HttpSession::Respond(HttpResponse r, bool keepAlive, unsigned version, bool
         if (ec || !response->keep_alive()) return self->Close();
         self->DoRead();
     });
+}
+
+// The header, then the file in chunks, each with the request timeout: a
+// client that stops reading holds one chunk of memory and is dropped when
+// the timeout passes.
+void HttpSession::SendFile(HttpResponse r, bool keepAlive, unsigned version, bool head) {
+    file.reset(::open(r.file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
+        HttpResponse failed;
+        failed.status = 500;
+        failed.body = "could not read the file\n";
+        return Respond(std::move(failed), false, version);
+    }
+    auto header = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(r.status), version);
+    header->set(http::field::server, "snakes-server");
+    header->set(http::field::content_type, r.contentType);
+    for (const auto& [name, value] : r.headers) header->set(name, value);
+    header->keep_alive(keepAlive && !service.stopping);
+    header->content_length(r.fileBytes);
+    fileLeft = head ? 0 : r.fileBytes;
+    fileOffset = 0;
+    stream.expires_after(std::chrono::milliseconds(service.settings.upgradeTimeoutMs));
+    http::async_write(stream, *header, [self = shared_from_this(), header](beast::error_code ec, std::size_t) {
+        if (ec) return self->Close();
+        self->SendChunk(header->keep_alive());
+    });
+}
+
+void HttpSession::SendChunk(bool keepAlive) {
+    if (fileLeft == 0) {
+        file.reset();
+        if (!keepAlive) return Close();
+        return DoRead();
+    }
+    if (chunk.empty()) chunk.resize(ChunkBytes);
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(fileLeft, chunk.size()));
+    ssize_t n = ::pread(file.get(), chunk.data(), want, static_cast<off_t>(fileOffset));
+    if (n <= 0) {
+        // The file shrank or failed under us: the length sent cannot be
+        // kept, so the connection ends.
+        file.reset();
+        return Close();
+    }
+    fileOffset += static_cast<std::uint64_t>(n);
+    fileLeft -= static_cast<std::uint64_t>(n);
+    stream.expires_after(std::chrono::milliseconds(service.settings.upgradeTimeoutMs));
+    asio::async_write(stream, asio::buffer(chunk.data(), static_cast<std::size_t>(n)),
+                      [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+                          if (ec) return self->Close();
+                          self->SendChunk(keepAlive);
+                      });
+}
+
+void HttpSession::File::reset(int descriptor) {
+    if (fd >= 0) ::close(fd);
+    fd = descriptor;
 }
 
 void CloseHttpSessions(SocketService& service) {

@@ -6,7 +6,9 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <cstdint>
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "net/server/HttpMessage.h"
@@ -24,8 +26,10 @@ struct SocketWorker;
 // writes and closing all run there. It registers itself in the service's
 // `httpSessions` (under `httpMutex`) so that the thread that stops the
 // server can find it; CloseSoon is the one call made from another thread,
-// and it only posts the closing to the session's own. A session calls the
-// room server under the whole lock, and HTTP routing runs under it too.
+// and it only posts the closing to the session's own. A session never takes
+// the room server's lock: the router reads atomic counters, the analytics
+// writer answers from its own thread (the answer is posted back here), and
+// a static file is streamed from disk a chunk at a time.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(SocketService& service, SocketWorker& worker, boost::asio::ip::tcp::socket&& socket);
@@ -41,6 +45,24 @@ private:
     void DoRead();
     void OnRead(boost::system::error_code ec);
     void Respond(HttpResponse r, bool keepAlive, unsigned version, bool head = false);
+    void SendFile(HttpResponse r, bool keepAlive, unsigned version, bool head);
+    void SendChunk(bool keepAlive);
+
+    // An open file descriptor, closed when replaced or destroyed.
+    class File {
+    public:
+        File() = default;
+        ~File() { reset(); }
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+        void reset(int descriptor = -1);
+        int get() const { return fd; }
+        explicit operator bool() const { return fd >= 0; }
+
+    private:
+        int fd = -1;
+    };
+    static constexpr std::size_t ChunkBytes = 64 * 1024;
 
     SocketService& service;
     SocketWorker& worker;
@@ -48,6 +70,9 @@ private:
     boost::beast::flat_buffer buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser;
     bool upgraded = false;
+    File file;  // the static file being sent
+    std::uint64_t fileOffset = 0, fileLeft = 0;
+    std::vector<char> chunk;
 };
 
 // Asks every open HTTP session to close (from the thread that stops the

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -27,6 +28,10 @@ struct HttpResponse {
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // A file sent as the body instead of `body`: the socket layer streams
+    // it from disk in chunks, so no file is ever read whole into memory.
+    std::string file;
+    std::uint64_t fileBytes = 0;
 };
 
 }  // namespace net

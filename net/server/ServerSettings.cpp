@@ -25,6 +25,16 @@ bool ParseNumber(const std::string& text, double min, double max, double& out) {
     return true;
 }
 
+bool AppendList(std::vector<std::string>& list, const std::string& value) {
+    std::stringstream in(value);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        std::size_t a = item.find_first_not_of(' '), b = item.find_last_not_of(' ');
+        if (a != std::string::npos) list.push_back(item.substr(a, b - a + 1));
+    }
+    return true;
+}
+
 struct Option {
     const char* name;
     const char* value;
@@ -66,21 +76,30 @@ const std::vector<Option>& Options() {
         {"db", "FILE", "SQLite file for analytics events (default snakes-analytics.db; empty: off)",
          [](ServerSettings& s, const std::string& v) { s.databasePath = v; return true; }},
         {"allow-origin", "ORIGIN", "also accept browsers from this origin, e.g. http://example.org:8080 (repeatable, comma-separated; * for any)",
-         [](ServerSettings& s, const std::string& v) {
-             std::stringstream in(v);
-             std::string item;
-             while (std::getline(in, item, ',')) {
-                 std::size_t a = item.find_first_not_of(' '), b = item.find_last_not_of(' ');
-                 if (a != std::string::npos) s.allowOrigins.push_back(item.substr(a, b - a + 1));
-             }
-             return true;
-         }},
+         [](ServerSettings& s, const std::string& v) { return AppendList(s.allowOrigins, v); }},
+        {"public-host", "NAME", "a host name the service is reached by, e.g. snakes.example.org (repeatable, comma-separated); "
+                                "pages of other names are refused unless allowed",
+         [](ServerSettings& s, const std::string& v) { return AppendList(s.publicHosts, v); }},
         {"analytics-key", "KEY", "require this X-Api-Key on analytics batches (default: none)",
          [](ServerSettings& s, const std::string& v) { s.analyticsKey = v; return true; }},
         {"analytics-rate", "N", "analytics batches per second and address (default 2)",
          [](ServerSettings& s, const std::string& v) { return ParseNumber(v, 0.01, 1e6, s.analyticsRate); }},
         {"analytics-burst", "N", "analytics batches in a burst (default 20)",
          [](ServerSettings& s, const std::string& v) { return ParseNumber(v, 1, 1e6, s.analyticsBurst); }},
+        {"analytics-service-rate", "N", "analytics batches per second for the whole service (default 50)",
+         [](ServerSettings& s, const std::string& v) { return ParseNumber(v, 0.01, 1e6, s.analyticsServiceRate); }},
+        {"analytics-service-burst", "N", "analytics batches in a burst for the whole service (default 100)",
+         [](ServerSettings& s, const std::string& v) { return ParseNumber(v, 1, 1e6, s.analyticsServiceBurst); }},
+        {"analytics-queue", "N", "analytics batches waiting to be stored; more get 503 (default 64)",
+         IntSetting(&ServerSettings::analyticsQueue, 1, 100000)},
+        {"analytics-max-bytes", "N", "size cap of the analytics database (default 268435456; 0: none)",
+         IntSetting(&ServerSettings::analyticsMaxBytes, 0, std::int64_t(1) << 50)},
+        {"analytics-when-full", "drop-oldest|refuse", "at the size cap, drop the oldest events or refuse new batches (default drop-oldest)",
+         [](ServerSettings& s, const std::string& v) {
+             if (v != "drop-oldest" && v != "refuse") return false;
+             s.analyticsDropOldest = v == "drop-oldest";
+             return true;
+         }},
         {"idle-timeout-ms", "MS", "close a link that answers no ping for this long (default 30000)",
          IntSetting(&ServerSettings::idleTimeoutMs, 1000, 3600000)},
         {"upgrade-timeout-ms", "MS", "time for an HTTP request or WebSocket upgrade (default 10000)",

@@ -16,9 +16,20 @@ struct ServerSettings {
     std::string staticDir;  // empty: no static files
     std::string databasePath = "snakes-analytics.db";  // empty: analytics off
     std::vector<std::string> allowOrigins;  // browser origins besides the service's own
+    // Host names the service is reached by (e.g. behind a proxy). A page's
+    // own origin counts only when the Host it asked for is one of these, an
+    // IP address or localhost, so a page on a name that was made to point
+    // here (DNS rebinding) is refused.
+    std::vector<std::string> publicHosts;
     std::string analyticsKey;  // empty: no key required
     double analyticsRate = 2;  // batches per second and address
     double analyticsBurst = 20;
+    // Batches per second for the whole service, whatever their address.
+    double analyticsServiceRate = 50;
+    double analyticsServiceBurst = 100;
+    std::size_t analyticsQueue = 64;  // batches waiting for the writer; more get 503
+    std::uint64_t analyticsMaxBytes = 256ull << 20;  // database size cap; 0: none
+    bool analyticsDropOldest = true;  // at the cap: drop the oldest events (else refuse new ones)
     std::int64_t idleTimeoutMs = 30000;  // a link with no pong for this long is closed
     std::int64_t upgradeTimeoutMs = 10000;  // HTTP request or WebSocket upgrade
     std::size_t maxHttpBodyBytes = 64 * 1024;

@@ -1,14 +1,13 @@
 #include "net/server/StaticFiles.h"
 
-#include <fstream>
-#include <sstream>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
 namespace net {
 namespace {
-
-constexpr std::uintmax_t MaxFileBytes = 64ull << 20;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -87,6 +86,7 @@ std::string StaticFiles::ContentType(const std::filesystem::path& file) {
     if (ext == ".wasm") return "application/wasm";
     if (ext == ".css") return "text/css; charset=utf-8";
     if (ext == ".json") return "application/json";
+    if (ext == ".webmanifest") return "application/manifest+json";
     if (ext == ".png") return "image/png";
     if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
     if (ext == ".svg") return "image/svg+xml";
@@ -99,23 +99,101 @@ std::string StaticFiles::ContentType(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
-HttpResponse StaticFiles::Serve(std::string_view target, bool headOnly) const {
-    std::filesystem::path file = Resolve(target);
+bool StaticFiles::IsHashedName(const std::filesystem::path& file) {
+    std::string name = file.filename().string();
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        char c = i < name.size() ? name[i] : '.';
+        if (std::isxdigit(static_cast<unsigned char>(c))) {
+            ++run;
+            continue;
+        }
+        bool separator = c == '.' || c == '-' || c == '_';
+        std::size_t start = i - run;
+        bool boundedBefore = start > 0 && (name[start - 1] == '.' || name[start - 1] == '-' || name[start - 1] == '_');
+        if (separator && boundedBefore && run >= 8) return true;
+        run = 0;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether an Accept-Encoding header accepts `coding` (a q of 0 refuses it).
+bool Accepts(const std::string& header, std::string_view coding) {
+    std::size_t start = 0;
+    while (start <= header.size()) {
+        std::size_t end = header.find(',', start);
+        if (end == std::string::npos) end = header.size();
+        std::string item = header.substr(start, end - start);
+        start = end + 1;
+        std::size_t semi = item.find(';');
+        std::string name = item.substr(0, semi);
+        std::size_t a = name.find_first_not_of(" \t"), b = name.find_last_not_of(" \t");
+        if (a == std::string::npos) continue;
+        name = name.substr(a, b - a + 1);
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (name != coding && name != "*") continue;
+        if (semi != std::string::npos) {
+            std::string params = item.substr(semi + 1);
+            std::size_t q = params.find("q=");
+            if (q != std::string::npos && std::strtod(params.c_str() + q + 2, nullptr) <= 0) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+HttpResponse StaticFiles::Serve(const HttpRequest& request) const {
+    std::filesystem::path file = Resolve(request.target);
     if (file.empty()) return Plain(404, "not found\n");
     std::error_code ec;
     std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > MaxFileBytes) return Plain(404, "not found\n");
+    if (ec) return Plain(404, "not found\n");
     HttpResponse r;
     r.contentType = ContentType(file);
-    if (!headOnly) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream body;
-        body << in.rdbuf();
-        if (!in && !in.eof()) return Plain(500, "could not read the file\n");
-        r.body = body.str();
+    // A precompressed copy must be a plain file beside the original, not a
+    // link that leads elsewhere.
+    auto sibling = [&](const char* suffix) -> std::filesystem::path {
+        std::filesystem::path candidate = file;
+        candidate += suffix;
+        std::error_code e;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(candidate, e))) return {};
+        return candidate;
+    };
+    std::filesystem::path br = sibling(".br"), gz = sibling(".gz");
+    const std::string& accepted = request.Header("accept-encoding");
+    std::filesystem::path sent = file;
+    if (!br.empty() && Accepts(accepted, "br")) {
+        sent = br;
+        r.headers.emplace_back("Content-Encoding", "br");
+    } else if (!gz.empty() && Accepts(accepted, "gzip")) {
+        sent = gz;
+        r.headers.emplace_back("Content-Encoding", "gzip");
     }
-    r.headers.emplace_back("Cache-Control", "no-cache");
+    if (sent != file) size = std::filesystem::file_size(sent, ec);
+    if (ec) return Plain(404, "not found\n");
+    if (!br.empty() || !gz.empty()) r.headers.emplace_back("Vary", "Accept-Encoding");
+    if (IsHashedName(file)) {
+        r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    } else {
+        r.headers.emplace_back("Cache-Control", "no-cache");
+        auto modified = std::filesystem::last_write_time(sent, ec).time_since_epoch().count();
+        char tag[64];
+        std::snprintf(tag, sizeof tag, "\"%jx-%llx%s\"", static_cast<std::uintmax_t>(size),
+                      static_cast<unsigned long long>(modified), sent == file ? "" : sent.extension().c_str());
+        r.headers.emplace_back("ETag", tag);
+        if (request.Header("if-none-match") == tag) {
+            r.status = 304;
+            r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+            return r;
+        }
+    }
     r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.file = sent.string();
+    r.fileBytes = size;
     return r;
 }
 

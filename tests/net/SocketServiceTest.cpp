@@ -1,8 +1,17 @@
 // The socket layer's own duties, over real sockets: its life from start to
-// stop with links spread over several socket threads.
+// stop with links spread over several socket threads, and HTTP served
+// beside the rooms without holding them up.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -81,6 +90,166 @@ TEST(SocketService, StopsCleanlyAfterClientsOnSeveralThreadsHaveComeAndGone) {
         serving.join();
         server.reset();
     }
+}
+
+// A plain socket speaking HTTP/1.1 with keep-alive, one request at a time.
+class HttpClient {
+public:
+    explicit HttpClient(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval wait{10, 0};  // a reply that never comes fails the test instead of hanging it
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~HttpClient() { ::close(fd); }
+    bool connected = false;
+
+    void Send(const std::string& method, const std::string& path, const std::string& body = "",
+              const std::string& headers = "") {
+        std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
+                              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    }
+    struct Reply {
+        int status = 0;  // 0: nothing came
+        std::string body;
+    };
+    Reply Receive() {
+        Reply r;
+        while (in.find("\r\n\r\n") == std::string::npos)
+            if (!Fill()) return r;
+        std::size_t end = in.find("\r\n\r\n") + 4;
+        std::string head = in.substr(0, end);
+        in.erase(0, end);
+        r.status = std::atoi(head.c_str() + 9);
+        std::size_t length = 0;
+        std::size_t at = head.find("Content-Length: ");
+        if (at != std::string::npos) length = std::strtoull(head.c_str() + at + 16, nullptr, 10);
+        while (in.size() < length)
+            if (!Fill()) return {};
+        r.body = in.substr(0, length);
+        in.erase(0, length);
+        return r;
+    }
+    Reply Request(const std::string& method, const std::string& path, const std::string& body = "",
+                  const std::string& headers = "") {
+        Send(method, path, body, headers);
+        return Receive();
+    }
+
+private:
+    bool Fill() {
+        char buffer[65536];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        in.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    int fd = -1;
+    std::string in;
+};
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        path = std::filesystem::temp_directory_path() /
+               ("snakes-socket-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path / "site");
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+std::string Pattern(std::size_t bytes) {
+    std::string data(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    return data;
+}
+
+// The HTTP side never waits for the room server's lock: with the lock held
+// by a piece of work on another socket thread, the health check, the
+// metrics, a large static file and an analytics batch are all answered.
+TEST(SocketService, HttpIsAnsweredWhileTheRoomServerIsHeldElsewhere) {
+    TempFolder folder;
+    const std::string big = Pattern(6 << 20);
+    std::ofstream(folder.path / "site" / "big.bin", std::ios::binary) << big;
+    ServerSettings settings = SpreadSettings();
+    settings.threads = 2;
+    settings.staticDir = (folder.path / "site").string();
+    settings.databasePath = (folder.path / "events.db").string();
+    WebSocketServer server(settings);
+    std::string error;
+    ASSERT_TRUE(server.Listen(error)) << error;
+    std::thread serving([&] { server.Run(); });
+
+    // The first link takes the first socket thread, which will be the one
+    // held; the HTTP client's link goes to the second.
+    HttpClient idle(server.Port());
+    ASSERT_TRUE(idle.connected);
+    HttpClient http(server.Port());
+    ASSERT_TRUE(http.connected);
+    ASSERT_EQ(http.Request("GET", "/health").status, 200);
+
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    server.Post([&](RoomServer&) {
+        entered.set_value();
+        released.wait();
+    });
+    entered.get_future().wait();
+
+    HttpClient::Reply health = http.Request("GET", "/health");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_NE(health.body.find("\"status\":\"ok\""), std::string::npos);
+    EXPECT_NE(http.Request("GET", "/metrics").body.find("snakes_http_requests_total"), std::string::npos);
+    HttpClient::Reply file = http.Request("GET", "/big.bin");
+    EXPECT_EQ(file.status, 200);
+    EXPECT_TRUE(file.body == big) << "got " << file.body.size() << " bytes";
+    std::string batch = R"({"version":1,"installId":"i","events":[{"event":"LevelStart","ts":1}]})";
+    HttpClient::Reply stored = http.Request("POST", "/api/analytics/batch", batch, "Content-Type: application/json\r\n");
+    EXPECT_EQ(stored.status, 200);
+    EXPECT_EQ(stored.body, R"({"accepted":1})");
+
+    release.set_value();
+    server.Stop();
+    serving.join();
+}
+
+// A download that its client does not read stays in progress while the
+// rooms go on: a new player connects and is greeted meanwhile, and the file
+// still arrives whole once the reader reads.
+TEST(SocketService, RoomsGoOnWhileADownloadIsInProgress) {
+    TempFolder folder;
+    const std::string big = Pattern(24 << 20);
+    std::ofstream(folder.path / "site" / "big.bin", std::ios::binary) << big;
+    ServerSettings settings = SpreadSettings();
+    settings.threads = 1;
+    settings.staticDir = (folder.path / "site").string();
+    WebSocketServer server(settings);
+    std::string error;
+    ASSERT_TRUE(server.Listen(error)) << error;
+    std::thread serving([&] { server.Run(); });
+
+    HttpClient download(server.Port());
+    ASSERT_TRUE(download.connected);
+    download.Send("GET", "/big.bin");
+    std::string url = "ws://127.0.0.1:" + std::to_string(server.Port());
+    RoomClient ann([url] { return std::make_unique<WebSocketTransport>(url); });
+    Recorder annSaw;
+    ann.AddListener(&annSaw);
+    ann.SetUserId("ann");
+    ASSERT_TRUE(ann.Connect("02"));
+    EXPECT_TRUE(Serve({&ann}, [&] { return annSaw.Has("ready"); }));
+    HttpClient::Reply file = download.Receive();
+    EXPECT_EQ(file.status, 200);
+    EXPECT_TRUE(file.body == big) << "got " << file.body.size() << " bytes";
+    server.Stop();
+    serving.join();
 }
 
 }  // namespace
