@@ -50,6 +50,10 @@ public:
     virtual void ReceiveOversizedFrame(std::uint64_t connectionId, std::size_t size) = 0;
     // The link went away from the other side; the peer is not used again.
     virtual void ConnectionClosed(std::uint64_t connectionId) = 0;
+    // The transport ended the link because the client broke the link's own
+    // protocol (a bad frame, a flood of control frames); `cause` names how,
+    // and the service counts the close as that, not as the client's.
+    virtual void ConnectionFailed(std::uint64_t connectionId, std::string_view cause) = 0;
 };
 
 }  // namespace net

@@ -105,6 +105,7 @@ WsFrameReader::Item WsFrameReader::Next(char* data, std::size_t size, std::size_
         inMessage = !fin;
         if (!fin) {
             item.kind = Kind::Fragment;
+            item.payload = std::string_view(payload, n);
             return item;
         }
         item.payload = fragments;

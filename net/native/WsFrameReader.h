@@ -14,7 +14,7 @@ class WsFrameReader {
 public:
     enum class Kind {
         NeedMore,  // the bytes end inside a frame
-        Fragment,  // part of a message, kept inside: call again
+        Fragment,  // part of a message, kept inside (payload: this frame's bytes): call again
         Message,   // a whole text or binary message
         Ping,
         Pong,

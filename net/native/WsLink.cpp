@@ -30,7 +30,8 @@ WsLink::WsLink(SocketService& service, SocketWorker& worker, tcp::socket&& socke
       worker(worker),
       upgrade(std::make_unique<websocket::stream<tcp::socket>>(std::move(socket))),
       socket(worker.ioc),
-      reader(std::max(HardFrameLimit, service.settings.limits.maxFrameBytes)) {
+      reader(std::max(HardFrameLimit, service.settings.limits.maxFrameBytes)),
+      idleFrames(IdleFrameRate, IdleFrameBurst, NowMs()) {
     ++service.liveWsSessions;
 }
 
@@ -65,7 +66,10 @@ void WsLink::CloseConnection(std::string_view cause) {
     if (closing) return;
     connectionId = 0;
     std::uint16_t code = 1000;
-    if (cause == Protocol::Causes::TooSlow || cause == Protocol::Causes::Flood) code = 1008;
+    // 1008, policy violation: the client broke the service's rules.
+    if (cause == Protocol::Causes::TooSlow || cause == Protocol::Causes::Flood ||
+        cause == Protocol::Causes::ProtocolViolation)
+        code = 1008;
     else if (cause == Protocol::Causes::ServerShutdown) code = 1001;
     // A client too slow to read gets nothing more: its queue is the
     // problem. Only a frame it has begun to take is finished.
@@ -275,7 +279,9 @@ void WsLink::Consume() {
         WsFrameReader::Item item = reader.Next(in.data() + used, inUsed - used, used);
         switch (item.kind) {
         case WsFrameReader::Kind::NeedMore: ended = true; break;
-        case WsFrameReader::Kind::Fragment: break;
+        case WsFrameReader::Kind::Fragment:
+            if (!TakeIdleFrame()) ended = true;
+            break;
         case WsFrameReader::Kind::Message:
             // Decoding needs no lock; the room server takes the result with
             // everything else this thread read (see SocketRound).
@@ -283,6 +289,10 @@ void WsLink::Consume() {
                 SocketRound::Received(id, service.rooms.Decoder().Decode(item.payload), item.payload.size());
             break;
         case WsFrameReader::Kind::Ping: {
+            if (!TakeIdleFrame()) {
+                ended = true;
+                break;
+            }
             std::lock_guard<std::mutex> lock(outMutex);
             // A client that pings without reading gets no pongs beyond the
             // outbound bound: they would pile up without limit.
@@ -290,7 +300,9 @@ void WsLink::Consume() {
                 PushControlLocked(OpPong, std::string(item.payload));
             break;
         }
-        case WsFrameReader::Kind::Pong: break;
+        case WsFrameReader::Kind::Pong:
+            if (!TakeIdleFrame()) ended = true;
+            break;
         case WsFrameReader::Kind::Close: PeerClosed(item.code); ended = true; break;
         case WsFrameReader::Kind::Error: ProtocolFailure(item); ended = true; break;
         }
@@ -307,6 +319,18 @@ void WsLink::Consume() {
         in.clear();
         in.shrink_to_fit();
     }
+}
+
+// Pings, pongs and the fragments of a message carry no message for the
+// rooms, so the room server's rate never sees them; they have a budget of
+// their own here. A client over it is closed with 1008.
+bool WsLink::TakeIdleFrame() {
+    if (idleFrames.TryTake(1, lastHeardMs)) return true;
+    WsFrameReader::Item flood;
+    flood.kind = WsFrameReader::Kind::Error;
+    flood.code = PolicyViolation;
+    ProtocolFailure(flood);
+    return false;
 }
 
 // The client's close: answered (after what is queued), then the link ends.
@@ -328,10 +352,15 @@ void WsLink::PeerClosed(std::uint16_t code) {
 void WsLink::ProtocolFailure(const WsFrameReader::Item& item) {
     discarding = true;
     SocketRound::HandOverNow(service);
+    // Counted by what the client did wrong, not as a close of its own.
+    const char* cause = item.code == WsFrameReader::TooBig      ? "wsMessageTooBig"
+                        : item.code == WsFrameReader::BadData   ? "wsInvalidText"
+                        : item.code == PolicyViolation          ? "wsControlFlood"
+                                                                : "wsProtocolError";
     if (std::uint64_t id = connectionId.exchange(0)) {
         CoreLock lock(service);
         if (item.code == WsFrameReader::TooBig) service.rooms.ReceiveOversizedFrame(id, HardFrameLimit + 1);
-        service.rooms.ConnectionClosed(id);
+        service.rooms.ConnectionFailed(id, cause);
     }
     std::lock_guard<std::mutex> lock(outMutex);
     failed = true;
@@ -340,9 +369,10 @@ void WsLink::ProtocolFailure(const WsFrameReader::Item& item) {
         return;
     }
     DropQueuedLocked();
-    const char* reason = item.code == WsFrameReader::TooBig    ? "message too big"
-                         : item.code == WsFrameReader::BadData ? "invalid text"
-                                                               : "protocol error";
+    const char* reason = item.code == WsFrameReader::TooBig      ? "message too big"
+                         : item.code == WsFrameReader::BadData   ? "invalid text"
+                         : item.code == PolicyViolation          ? "too many control frames"
+                                                                 : "protocol error";
     QueueCloseLocked(item.code, reason);
 }
 

@@ -17,6 +17,7 @@
 
 #include "net/IFrameServer.h"
 #include "net/native/WsFrameReader.h"
+#include "net/server/TokenBucket.h"
 
 namespace net::native {
 
@@ -82,6 +83,13 @@ private:
     static constexpr std::int64_t CloseWaitMs = 2000;
     static constexpr std::size_t ReadChunk = 2048;
     static constexpr std::size_t MaxIov = 64;
+    static constexpr std::uint16_t PolicyViolation = 1008;
+    // Frames that carry no message (pings, pongs, fragments) a client may
+    // send: a browser pongs the service's pings and sends a message whole,
+    // so a few a second is far more than any client needs, and a flood of
+    // them (tens of millions of pings held a core) is cut off.
+    static constexpr double IdleFrameRate = 20;
+    static constexpr double IdleFrameBurst = 200;
 
     struct Outgoing {
         Frame payload;
@@ -111,6 +119,7 @@ private:
     void DoRead();
     void OnRead(boost::system::error_code ec, std::size_t n);
     void Consume();
+    bool TakeIdleFrame();
     void PeerClosed(std::uint16_t code);
     void ProtocolFailure(const WsFrameReader::Item& item);
     void LinkLost(boost::system::error_code ec);
@@ -133,6 +142,7 @@ private:
     std::int64_t closeStartedMs = -1;
     bool pingSent = false;
     bool discarding = false;
+    TokenBucket idleFrames;
 
     mutable std::mutex outMutex;  // guards everything below
     std::deque<Outgoing> queue;

@@ -145,12 +145,19 @@ std::uint64_t RoomServer::OpenConnection(IFramePeer& peer, const ConnectionInfo&
     return id;
 }
 
-void RoomServer::ConnectionClosed(std::uint64_t connectionId) {
+void RoomServer::ConnectionClosed(std::uint64_t connectionId) { ConnectionEnded(connectionId, "closedByClient"); }
+
+void RoomServer::ConnectionFailed(std::uint64_t connectionId, std::string_view cause) {
+    ConnectionEnded(connectionId, cause);
+}
+
+void RoomServer::ConnectionEnded(std::uint64_t connectionId, std::string_view cause) {
     Connection* c = Find(connectionId);
     if (!c) return;
     DetachFromRoom(*c, true);
-    Log("conn " + std::to_string(connectionId) + " closed by the client");
-    metrics.CountDisconnect("closedByClient");
+    if (cause == "closedByClient") Log("conn " + std::to_string(connectionId) + " closed by the client");
+    else Log("conn " + std::to_string(connectionId) + " closed for breaking the link protocol: " + std::string(cause));
+    metrics.CountDisconnect(cause);
     CloseConnectionEntry(connectionId);
     ProcessClosing();
 }

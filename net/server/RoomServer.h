@@ -50,6 +50,7 @@ public:
     void ReceiveFrame(std::uint64_t connectionId, std::string_view frame) override;
     void ReceiveOversizedFrame(std::uint64_t connectionId, std::size_t size) override;
     void ConnectionClosed(std::uint64_t connectionId) override;
+    void ConnectionFailed(std::uint64_t connectionId, std::string_view cause) override;
     // ReceiveFrame in two halves: decoding needs no state of the server, so
     // a transport with several threads decodes on its own thread and hands
     // over the result (with the frame's size) under its lock.
@@ -150,6 +151,7 @@ private:
     void Refuse(Connection& c, std::string_view code, std::string_view message, std::string_view op = {});
     void ScheduleClose(Connection& c, std::string_view cause);
     void ProcessClosing();
+    void ConnectionEnded(std::uint64_t connectionId, std::string_view cause);
     void Log(std::string_view line);
     Connection* Find(std::uint64_t id);
 

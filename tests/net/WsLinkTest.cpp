@@ -240,5 +240,109 @@ TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn
     EXPECT_EQ(last.payload.substr(2), "tooSlow");
 }
 
+int CloseCode(const HandClient::ServerFrame& close) {
+    if (close.opcode != 0x8 || close.payload.size() < 2) return -1;
+    return (static_cast<unsigned char>(close.payload[0]) << 8) | static_cast<unsigned char>(close.payload[1]);
+}
+
+std::uint64_t DisconnectsFor(TestBed& bed, std::string_view cause) {
+    std::uint64_t n = 0;
+    bed.OnServer([&](RoomServer& rooms) { n = rooms.Metrics().Disconnects(cause); });
+    return n;
+}
+
+// Frames that carry no message never reach the room server's rate, so the
+// link budgets them itself: a few are answered as ever, a flood ends the
+// link with 1008 and is counted as what it was.
+TEST(WsLink, FloodsOfPingsPongsOrEmptyFragmentsAreCutOff) {
+    struct Case {
+        const char* what;
+        std::string frame;
+        std::string opening;  // sent once before the flood
+    };
+    const std::vector<Case> cases = {
+        {"pings", Frame(0x9, ""), ""},
+        {"pongs", Frame(0xA, ""), ""},
+        {"empty continuations", Frame(0x0, "", false), Frame(0x1, R"({"op":)", false)},
+    };
+    TestBed bed(TestBed::Kind::Socket);
+    HandClient calm(bed.Port());
+    ASSERT_TRUE(calm.Upgrade(Frame(0x1, Hello)));
+    EXPECT_EQ(calm.NextMessage().value("op", ""), "welcome");
+    std::string few;
+    for (int i = 0; i < 50; ++i) few += Frame(0x9, "p" + std::to_string(i));
+    calm.Write(few);
+    for (int i = 0; i < 50; ++i) {
+        HandClient::ServerFrame pong = calm.Next();
+        ASSERT_EQ(pong.opcode, 0xA) << "pong " << i;
+        EXPECT_EQ(pong.payload, "p" + std::to_string(i));
+    }
+
+    for (const Case& k : cases) {
+        HandClient c(bed.Port());
+        ASSERT_TRUE(c.Upgrade(Frame(0x1, Hello))) << k.what;
+        EXPECT_EQ(c.NextMessage().value("op", ""), "welcome") << k.what;
+        std::string flood = k.opening;
+        for (int i = 0; i < 5000; ++i) flood += k.frame;
+        c.Write(flood);
+        HandClient::ServerFrame last;
+        for (HandClient::ServerFrame f = c.Next(); f.opcode >= 0; f = c.Next()) last = f;
+        EXPECT_EQ(CloseCode(last), 1008) << k.what;
+        EXPECT_EQ(last.payload.substr(2), "too many control frames") << k.what;
+        EXPECT_TRUE(c.Ended()) << k.what;
+    }
+    EXPECT_EQ(DisconnectsFor(bed, "wsControlFlood"), cases.size());
+    EXPECT_EQ(DisconnectsFor(bed, "closedByClient"), 0u);
+    // The calm client was never touched.
+    calm.Write(Frame(0x9, "after"));
+    EXPECT_EQ(calm.Next().payload, "after");
+}
+
+// A link the service ends for a frame no client may send is counted by
+// what was wrong with it, not as closed by the client.
+TEST(WsLink, LinksEndedForBadFramesAreCountedByTheirFault) {
+    TestBed bed(TestBed::Kind::Socket);
+    struct Case {
+        std::string bytes;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {Frame(0x1, Hello, true, false), "wsProtocolError"},
+        {Frame(0x1, "{\"op\":\"\xff\"}"), "wsInvalidText"},
+        {Frame(0x2, std::string(100, 'x')).substr(0, 1) + std::string("\xff\x00\x00\x00\x00\x00\x02\x00\x00", 9),
+         "wsMessageTooBig"},
+    };
+    for (const Case& k : cases) {
+        HandClient c(bed.Port());
+        ASSERT_TRUE(c.Upgrade(Frame(0x1, Hello))) << k.cause;
+        EXPECT_EQ(c.NextMessage().value("op", ""), "welcome");
+        c.Write(k.bytes);
+        EXPECT_TRUE(c.Ended()) << k.cause;
+    }
+    for (const Case& k : cases) EXPECT_EQ(DisconnectsFor(bed, k.cause), 1u) << k.cause;
+    EXPECT_EQ(DisconnectsFor(bed, "closedByClient"), 0u);
+}
+
+TEST(WsLink, AProtocolViolationByeClosesWithPolicyViolation) {
+    TestBed bed(TestBed::Kind::Socket);
+    HandClient c(bed.Port());
+    ASSERT_TRUE(c.Upgrade(Frame(0x1, Hello)));
+    EXPECT_EQ(c.NextMessage().value("op", ""), "welcome");
+    std::string garbage;
+    for (int i = 0; i < RoomServer::Limits{}.maxStrikes; ++i) garbage += Frame(0x1, "{garbage");
+    c.Write(garbage);
+    nlohmann::json bye;
+    for (nlohmann::json m = c.NextMessage(); !m.is_discarded() && !m.is_null(); m = c.NextMessage()) {
+        if (m.value("op", "") == "bye") {
+            bye = m;
+            break;
+        }
+    }
+    EXPECT_EQ(bye.value("cause", ""), "protocolViolation");
+    HandClient::ServerFrame close = c.Next();
+    EXPECT_EQ(CloseCode(close), 1008);
+    EXPECT_EQ(close.payload.substr(2), "protocolViolation");
+}
+
 }  // namespace
 }  // namespace net::test
