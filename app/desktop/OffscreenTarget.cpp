@@ -15,17 +15,11 @@ OffscreenTarget::OffscreenTarget(int w, int h) : width(w), height(h) {
         error = SDL_GetError();
         return;
     }
-    renderer = SDL_CreateSoftwareRenderer(surface);
-    if (!renderer) {
-        error = SDL_GetError();
-        return;
-    }
-    compositor = std::make_unique<SdlCompositor>(renderer, w, h);
+    compositor = std::make_unique<SdlCompositor>(surface, w, h);
 }
 
 OffscreenTarget::~OffscreenTarget() {
-    compositor.reset();  // its textures belong to the renderer
-    if (renderer) SDL_DestroyRenderer(renderer);
+    compositor.reset();
     if (surface) SDL_FreeSurface(surface);
 }
 

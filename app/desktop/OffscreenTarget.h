@@ -6,12 +6,11 @@
 #include "app/desktop/SdlCompositor.h"
 
 struct SDL_Surface;
-struct SDL_Renderer;
 
 namespace desktop {
 
-// A picture in memory that SDL's software renderer composites into: what the
-// window shows is copied from here, and screenshots and tests read it.
+// A picture in memory that the compositor draws into: what the window shows
+// is copied from here, and screenshots and tests read it.
 class OffscreenTarget {
 public:
     // Makes a width x height target; check Ok().
@@ -35,7 +34,6 @@ public:
 private:
     int width, height;
     SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlCompositor> compositor;
     std::string error;
 };

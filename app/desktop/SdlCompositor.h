@@ -1,11 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/Compositor.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
 struct SDL_Surface;
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -13,16 +13,19 @@ namespace desktop {
 
 class CairoCanvas;
 
-// The compositor on the desktop: SDL's renderer places the cached images
-// (drawn by Cairo and uploaded once as textures) with their tint, alpha and
-// any affine map. Axis-aligned placements use plain copies (a straight blit
-// when the size matches), rotations use SDL's rotated copy, and shears and
-// pie-shaped fills use textured triangles.
+// The compositor on the desktop: cached images (drawn by Cairo) are kept as
+// premultiplied pixels and placed straight into a 32-bit picture in memory
+// with their tint, alpha and any affine map. Upright same-size placements
+// are row copies (opaque pictures) or blends; anything scaled, turned,
+// sheared or filled as a pie is sampled pixel by pixel with bilinear
+// filtering, only inside the clip. SDL's software renderer did the same
+// work several times slower (a scaled blend went through two temporary
+// surfaces), and compositing is what every frame pays for.
 class SdlCompositor : public engine::render::Compositor {
 public:
-    // Draws through renderer, whose target is width x height pixels. The
-    // renderer stays the caller's.
-    SdlCompositor(SDL_Renderer* renderer, int width, int height);
+    // Draws into target (32-bit ARGB, kept by the caller), whose size must
+    // stay width x height.
+    SdlCompositor(SDL_Surface* target, int width, int height);
     ~SdlCompositor() override;
     SdlCompositor(const SdlCompositor&) = delete;
     SdlCompositor& operator=(const SdlCompositor&) = delete;
@@ -38,23 +41,39 @@ public:
     void SetClip(const engine::render::PixelRect& clip) override;
     void Clear(engine::Color color) override;
     void Draw(const engine::render::DrawCommand& command) override;
-    void Flush() override;
 
     size_t ImageCount() const { return images.size(); }
 
 private:
-    struct Texture {
-        SDL_Texture* texture = nullptr;
+    struct Picture {
+        std::vector<uint32_t> pixels;  // premultiplied 0xAARRGGBB, row after row
         int width = 0, height = 0;
         bool opaque = false;
     };
-    void DrawTriangles(const Texture& t, const engine::render::DrawCommand& c);
+    // Multipliers of a draw's tint for premultiplied pixels, 0 to 256.
+    struct Tint {
+        uint32_t r = 256, g = 256, b = 256, a = 256;
+        bool none = true;
+    };
+    engine::render::PixelRect Limits() const;
+    void DrawCopy(const Picture& p, const engine::render::DrawCommand& c, const Tint& tint);
+    void DrawSampled(const Picture& p, const engine::render::DrawCommand& c, const Tint& tint);
+    // An upright placement stretched over a box: the image point of a
+    // target pixel is its position times s plus o on each axis.
+    void DrawStretched(const Picture& p, const engine::render::PixelRect& shown, float sx, float ox, float sy,
+                       float oy, float u0, float u1, float v0, float v1, const Tint& tint, bool nearest);
+    struct Column {
+        int i0 = 0, i1 = 0;
+        uint32_t w = 0;
+    };
 
-    SDL_Renderer* renderer;
+    SDL_Surface* target;
     int width, height;
-    std::unordered_map<engine::render::ImageId, Texture> images;
+    std::unordered_map<engine::render::ImageId, Picture> images;
     engine::render::ImageId next = 1;
     engine::render::PixelRect clip;
+    std::vector<uint32_t> row;  // scratch for a row of tinted or sampled pixels
+    std::vector<Column> columns;
     cairo_surface_t* measureSurface = nullptr;
     std::unique_ptr<CairoCanvas> measure;
 };

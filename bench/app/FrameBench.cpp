@@ -1,9 +1,9 @@
 // One frame of the match in play at 1080 x 1920: tokens gliding, the die
 // tumbling, a pop-up open. A frame is the engine's update plus compositing
-// into a 1080 x 1920 software target with every pixel really written (SDL's
-// software renderer); the median over many frames is the figure that
-// matters (target: at most 4 ms). Showing the frame in a window is measured
-// on its own.
+// into a 1080 x 1920 picture in memory with every pixel really written; each
+// benchmark reports the median, the mean and the 90th percentile of its
+// frames (targets for the match: mean and p90 at most 1 ms, the full redraw
+// at most 3 ms). Showing the frame in a window is measured on its own.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -81,6 +81,16 @@ double Percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
+// The spread of the frame times: a few slow frames show in the mean and the
+// 90th percentile, not in the median.
+void Report(benchmark::State& state, const std::vector<double>& ms) {
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["median_ms"] = Median(ms);
+    state.counters["mean_ms"] = ms.empty() ? 0 : sum / static_cast<double>(ms.size());
+    state.counters["p90_ms"] = Percentile(ms, 0.9);
+}
+
 // The match started, the die slid in and the offer gone; false (and the
 // benchmark skipped) if the scene cannot be played.
 bool StartMatch(benchmark::State& state, OffscreenGame& game) {
@@ -131,8 +141,7 @@ void BM_MatchFrame(benchmark::State& state) {
         ms.push_back(seconds * 1000);
         damaged += game.Renderer().LastStats().damagedPixels;
     }
-    state.counters["median_ms"] = Median(ms);
-    state.counters["p90_ms"] = Percentile(ms, 0.9);
+    Report(state, ms);
     state.counters["damaged_px"] = static_cast<double>(damaged) / static_cast<double>(state.iterations());
     state.counters["items"] = game.Renderer().LastStats().items;
 }
@@ -159,12 +168,13 @@ void BM_MatchFrameFullRedraw(benchmark::State& state) {
         state.SetIterationTime(seconds);
         ms.push_back(seconds * 1000);
     }
-    state.counters["median_ms"] = Median(ms);
+    Report(state, ms);
 }
 BENCHMARK(BM_MatchFrameFullRedraw)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// The main menu, whose background scrolls without end: every frame redraws
-// the whole screen, so this is the worst case of a screen at rest.
+// The main menu, whose background scrolls without end: every few frames
+// the whole screen is composited again, so this is the worst case of a
+// screen at rest.
 void BM_MenuFrame(benchmark::State& state) {
     OffscreenGame game(1080, 1920, Prefs(), 7);
     std::string error;
@@ -177,6 +187,7 @@ void BM_MenuFrame(benchmark::State& state) {
         game.Render();
     }
     std::vector<double> ms;
+    int64_t damaged = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         game.RunFrames(OffscreenGame::FrameSeconds);
@@ -185,9 +196,10 @@ void BM_MenuFrame(benchmark::State& state) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(seconds);
         ms.push_back(seconds * 1000);
+        damaged += game.Renderer().LastStats().damagedPixels;
     }
-    state.counters["median_ms"] = Median(ms);
-    state.counters["damaged_px"] = static_cast<double>(game.Renderer().LastStats().damagedPixels);
+    Report(state, ms);
+    state.counters["damaged_px"] = static_cast<double>(damaged) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MenuFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -236,7 +248,7 @@ void BM_PresentToWindow(benchmark::State& state) {
             state.SetIterationTime(seconds);
             ms.push_back(seconds * 1000);
         }
-        state.counters["median_ms"] = Median(ms);
+        Report(state, ms);
         state.SetLabel(std::string("renderer ") + window.RendererName() + ", video " +
                        (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?"));
     }

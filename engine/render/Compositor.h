@@ -27,6 +27,10 @@ struct DrawCommand {
     // Shows only this fraction of the image as a pie slice, clockwise from the
     // top around its centre (1 shows all).
     float radialFill = 1;
+    // The placement is in motion (it changed within the last few frames): a
+    // compositor may sample a scaled picture more coarsely, which the eye
+    // does not catch on something moving.
+    bool moving = false;
 };
 
 // The second drawing stage: every frame composites cached images with

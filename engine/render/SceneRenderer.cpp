@@ -328,9 +328,11 @@ SceneRenderer::Settled SceneRenderer::Track(const GameObject* object, std::strin
 }
 
 void SceneRenderer::Push(const CachedImage& image, const Affine& transform, ImageRegion region, Color tint,
-                         float radialFill, const GameObject* object, std::string_view name, ItemKind kind) {
+                         float radialFill, const GameObject* object, std::string_view name, ItemKind kind,
+                         bool moving) {
     if (!image.id || tint.a <= 0.002f) return;
     Item item;
+    item.command.moving = moving;
     item.command.image = image.id;
     item.command.transform = OnWholePixels(transform, region, image.width, image.height);
     item.command.region = region;
@@ -411,7 +413,7 @@ const CachedImage* SceneRenderer::EmitSprite(std::string_view name, const LocalR
         });
     }
     Affine l = ImageToLocal(rect.left, rect.bottom, rect.width, rect.height, image->width, image->height);
-    Push(*image, m * l, region, runtime, radialFill, object, name, kind);
+    Push(*image, m * l, region, runtime, radialFill, object, name, kind, bake && !settled.place);
     return image;
 }
 
@@ -583,7 +585,7 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
         l.tx = image.originX / pxPerUnitX;
         l.ty = -image.originY / pxPerUnitY;
     }
-    Push(image, m * l, {}, runtime, 1, object, text, kind);
+    Push(image, m * l, {}, runtime, 1, object, text, kind, !settled.place);
     return image.contentWidth / pxPerUnitX;
 }
 

@@ -145,7 +145,7 @@ private:
     void EmitTexture(std::string_view name, const LocalRect& rect, const Affine& m, float unitPixels, Color tint,
                      Vec2 offset, bool wrap, const GameObject* object);
     void Push(const CachedImage& image, const Affine& transform, ImageRegion region, Color tint, float radialFill,
-              const GameObject* object, std::string_view name, ItemKind kind);
+              const GameObject* object, std::string_view name, ItemKind kind, bool moving = false);
     const CachedImage& BuiltIn(const std::string& key, int width, int height, int which,
                                Color tint = Color::White());
 

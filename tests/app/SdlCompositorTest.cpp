@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "app/desktop/OffscreenTarget.h"
 #include "engine/render/VectorCanvas.h"
@@ -65,15 +66,40 @@ TEST_F(SdlCompositorTest, AScaledAndRotatedImageLandsWhereItsTransformSays) {
         c.Rect(0, 0, 40, 10);
         c.Fill(Paint::Solid(Color(1, 1, 1, 1)));
     });
-    DrawCommand c;
-    c.image = bar;
-    c.transform = engine::Affine::Make({100, 100}, 90, {2, 2}) * engine::Affine::Make({-20, -5}, 0, {1, 1});
-    target.Compositor().Draw(c);
-    EXPECT_GT(At(100, 100).r, 200);
-    EXPECT_GT(At(100, 70).r, 200);
-    EXPECT_GT(At(100, 130).r, 200);
-    EXPECT_EQ(At(130, 100).r, 0);  // where the bar would lie unturned
-    EXPECT_EQ(At(70, 100).r, 0);
+    // In motion or at rest (sampled more coarsely when moving): the same place.
+    for (bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving" : "at rest");
+        target.Compositor().Clear(Color(0, 0, 0, 1));
+        DrawCommand c;
+        c.image = bar;
+        c.moving = moving;
+        c.transform = engine::Affine::Make({100, 100}, 90, {2, 2}) * engine::Affine::Make({-20, -5}, 0, {1, 1});
+        target.Compositor().Draw(c);
+        EXPECT_GT(At(100, 100).r, 200);
+        EXPECT_GT(At(100, 70).r, 200);
+        EXPECT_GT(At(100, 130).r, 200);
+        EXPECT_EQ(At(130, 100).r, 0);  // where the bar would lie unturned
+        EXPECT_EQ(At(70, 100).r, 0);
+    }
+}
+
+TEST_F(SdlCompositorTest, AStretchedImageKeepsItsTintAndCoversExactlyItsBox) {
+    for (bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving" : "at rest");
+        target.Compositor().Clear(Color(0, 0, 0, 1));
+        // 40 x 40 stretched to 60 x 30 at (20, 30), half-transparent green.
+        DrawCommand c = At40(20, 30);
+        c.transform.a = 1.5f;
+        c.transform.d = 0.75f;
+        c.tint = Color(0, 1, 0, 0.5f);
+        c.moving = moving;
+        target.Compositor().Draw(c);
+        Rgb in = At(50, 45);
+        EXPECT_EQ(in.r, 0);
+        EXPECT_NEAR(in.g, 128, 3);
+        for (auto [x, y] : {std::pair{21, 31}, {78, 58}, {50, 31}, {21, 58}}) EXPECT_GT(At(x, y).g, 100) << x << "," << y;
+        for (auto [x, y] : {std::pair{19, 45}, {81, 45}, {50, 29}, {50, 61}}) EXPECT_EQ(At(x, y).g, 0) << x << "," << y;
+    }
 }
 
 TEST_F(SdlCompositorTest, ASheardImageIsDrawnAsTriangles) {

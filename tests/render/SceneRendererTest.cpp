@@ -477,3 +477,16 @@ TEST_F(SceneRendererTest, ASlowlyScrollingTextureRedrawsOnlyWhenItHasMovedAPixel
     EXPECT_GE(redrawn, 9);
     EXPECT_LE(redrawn, 11);
 }
+
+TEST_F(SceneRendererTest, APlacementIsMarkedMovingOnlyWhileItChanges) {
+    Image* token = Picture(Canvas(), "token/red", {0, 0}, {80, 80});
+    Frame();
+    for (int i = 0; i < 20; ++i) Frame();
+    ASSERT_NE(renderer.FindItem("token/red"), nullptr);
+    EXPECT_FALSE(renderer.FindItem("token/red")->command.moving);
+    token->transform->SetAnchoredPosition({30, 0});
+    Frame();
+    EXPECT_TRUE(renderer.FindItem("token/red")->command.moving);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_FALSE(renderer.FindItem("token/red")->command.moving);
+}
