@@ -259,9 +259,9 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
         engine::Text* number = Label(e, "Number", slotObject, {230, -30}, {340, 40}, "", 30, Muted);
         number->alignment = engine::Text::Align::Left;
     }
-    ui->lostPlayerTracker = Ui(e, "LostPlayerTracker", window, {300, -180}, {250, 56});
+    ui->lostPlayerTracker = Ui(e, "LostPlayerTracker", window, {270, -180}, {240, 56});
     AddImage(ui->lostPlayerTracker, "ui/ribbon");
-    Label(e, "Text", ui->lostPlayerTracker, {0, 0}, {250, 56}, "Still on the board", 26, Light);
+    Label(e, "Text", ui->lostPlayerTracker, {0, 0}, {240, 56}, "Still on the board", 26, Light);
     TextButton(e, "PlayAgainButton", window, {0, -330}, "Play again", [g] { g->ReloadGame(); });
     TextButton(e, "MenuButton", window, {0, -480}, "Main menu", [ui] { ui->GoToMainMenu(); });
 
