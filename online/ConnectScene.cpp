@@ -282,10 +282,18 @@ void ConnectScene::OnDisconnected(net::DisconnectCause::Value cause) {
     std::string where = connection && !connection->ServerLabel().empty() ? " at " + connection->ServerLabel() : "";
     switch (cause) {
         case C::DisconnectByClient: ShowStatus("Disconnected"); break;
-        case C::ConnectFailed: ShowStatus("Could not reach the game server" + where); break;
+        case C::ConnectFailed:
+            if (connection && connection->DeviceOffline())
+                ShowStatus("No network connection: online play needs one (bots and pass-and-play work without)");
+            else
+                ShowStatus("Could not reach the game server" + where);
+            break;
         case C::VersionMismatch: ShowStatus("This game and the server are different versions"); break;
         case C::ServerFull: ShowStatus("The game server is full: try again later"); break;
-        default: ShowStatus("The connection to the game server was lost"); break;
+        default:
+            ShowStatus(connection && connection->DeviceOffline() ? "No network connection: the link to the game server was lost"
+                                                                 : "The connection to the game server was lost");
+            break;
     }
     GameManager* gm = GameManager::Instance();
     if (cause != C::DisconnectByClient && BoardShown() && gm && !gm->gameOver) BeginReconnecting();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,10 @@ public:
     // Where the service is, in words for the connect screen ("this computer", a host).
     void SetServerLabel(std::string label) { serverLabel = std::move(label); }
     const std::string& ServerLabel() const { return serverLabel; }
+    // Whether the device knows it has no network at all (a phone's browser
+    // does), so the connect screen can say that rather than blame the server.
+    void SetOfflineCheck(std::function<bool()> check) { offlineCheck = std::move(check); }
+    bool DeviceOffline() const { return offlineCheck && offlineCheck(); }
 
     // Leaves the room for good, then closes the link once the service has
     // said so (or after a short wait), so the leave is not lost with the link.
@@ -53,6 +58,7 @@ private:
     std::int64_t disconnectAt = -1;
     std::string deviceId;
     std::string serverLabel;
+    std::function<bool()> offlineCheck;
 };
 
 // A short, stable hash of a text for diagnostic lines that must not show

@@ -38,7 +38,13 @@ AnalyticsUploader::AnalyticsUploader(Options o, std::unique_ptr<AnalyticsTranspo
 }
 
 std::string AnalyticsUploader::BatchUrl(const std::string& endpoint) {
+#ifdef __EMSCRIPTEN__
+    // The browser's fetch speaks TLS (a page behind an HTTPS proxy posts
+    // there); the desktop's own client does not, so it keeps to http.
+    std::string_view scheme = endpoint.compare(0, 8, "https://") == 0 ? "https://" : "http://";
+#else
     constexpr std::string_view scheme = "http://";
+#endif
     if (endpoint.compare(0, scheme.size(), scheme) != 0) return {};
     // Only visible ASCII: nothing may break out of the request line.
     for (char c : endpoint)

@@ -1,6 +1,7 @@
 // The game in a browser page: the engine and its scenes, drawn on the page's
 // canvas, its frames paced by requestAnimationFrame.
 #include <emscripten.h>
+#include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -23,6 +24,9 @@
 #include "engine/Preferences.h"
 #include "engine/render/KeyboardNavigator.h"
 #include "engine/render/SceneRenderer.h"
+#include "net/web/BrowserWebSocketTransport.h"
+#include "online/RoomConnection.h"
+#include "services/InstallationId.h"
 #include "scenes/art/GameArt.h"
 
 namespace {
@@ -36,6 +40,15 @@ constexpr float MaxPixelRatio = 2;
 // as this long: the game resumes where it stopped instead of running the
 // missed time in one leap or in a burst of frames.
 constexpr double LongestFrame = 0.1;
+
+EM_JS(void, page_host, (char* out, int size), { stringToUTF8(window.location.host, out, size); });
+EM_JS(void, page_origin, (char* out, int size), { stringToUTF8(window.location.origin, out, size); });
+
+std::string PageHost() {
+    char host[256] = "";
+    page_host(host, sizeof host);
+    return host;
+}
 
 class WebGame {
 public:
@@ -60,6 +73,13 @@ public:
         } else {
             engine::Log::Warning("Sound: this browser has no WebAudio; playing on silently");
         }
+        // Online rooms are on the server that served the page, over the
+        // browser's own WebSocket.
+        connection = std::make_unique<online::RoomConnection>(
+            engine, [] { return std::make_unique<net::BrowserWebSocketTransport>(); });
+        connection->SetDeviceId(InstallationId::Get(engine.Prefs()));
+        connection->SetServerLabel(PageHost());
+        connection->SetOfflineCheck([] { return !net::BrowserWebSocketTransport::BrowserOnline(); });
         navigator.SetDefaultAction(DefaultControl);
         SyncScreen();
         input.Install();
@@ -139,6 +159,7 @@ private:
     engine::render::KeyboardNavigator navigator;
     engine::Engine engine;
     web::WebInput input;
+    std::unique_ptr<online::RoomConnection> connection;
     web::WebAudioOut* audio = nullptr;
     int logSink = 0;
     double last = 0;
@@ -204,6 +225,10 @@ EMSCRIPTEN_KEEPALIVE void web_set_speed(double speed) {
 int main() {
     // The board ships inside the program (a few hundred bytes).
     setenv("SNAKES_ASSETS_DIR", "/assets", 1);
+    // Analytics go to the server that served the page, as the rooms do.
+    char origin[256] = "";
+    page_origin(origin, sizeof origin);
+    if (origin[0] && std::string(origin) != "null") setenv("SNAKES_ANALYTICS_ENDPOINT", origin, 0);
     static WebGame instance;
     game = &instance;
     std::string error;

@@ -1,6 +1,6 @@
 #include "net/web/BrowserWebSocketTransport.h"
 
-#include <emscripten/em_js.h>
+#include <emscripten.h>
 #include <emscripten/websocket.h>
 
 namespace net {

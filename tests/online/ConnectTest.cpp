@@ -207,5 +207,41 @@ TEST(Connect, WithoutAServiceTheScreenSaysOnlineIsNotSetUp) {
     EXPECT_TRUE(gm->connectCanvas->ActiveSelf());
 }
 
+// A link that can never be made, as with no network or no server.
+class UnreachableTransport : public net::ITransport {
+public:
+    void Connect() override { state = State::Closed; }
+    bool Send(std::string) override { return false; }
+    void Service() override {}
+    bool Receive(std::string&) override { return false; }
+    void Close() override { state = State::Closed; }
+    State GetState() const override { return state; }
+    CloseKind GetCloseKind() const override { return state == State::Closed ? CloseKind::ConnectFailed : CloseKind::None; }
+    std::string CloseDetail() const override { return "unreachable"; }
+
+private:
+    State state = State::Idle;
+};
+
+TEST(Connect, AFailedConnectSaysWhetherTheDeviceHasNoNetworkOrTheServerIsUnreachable) {
+    for (bool offline : {true, false}) {
+        engine::Engine e;
+        e.Prefs().SetInt(PrefKeys::PlayMode, 2);
+        RoomConnection connection(e, [] { return std::make_unique<UnreachableTransport>(); });
+        connection.SetServerLabel("games.example");
+        connection.SetOfflineCheck([offline] { return offline; });
+        RegisterSampleScene(e);
+        e.LoadScene("SampleScene");
+        e.Tick(0);
+        e.Tick(0);
+        auto* screen = GameManager::Instance()->multiplayerManager->GetComponent<ConnectScene>();
+        screen->JoinRandomRoom();
+        for (int i = 0; i < 30; ++i) e.Tick(1.0 / 30);
+        EXPECT_EQ(screen->statusText->text,
+                  offline ? "No network connection: online play needs one (bots and pass-and-play work without)"
+                          : "Could not reach the game server at games.example");
+    }
+}
+
 }  // namespace
 }  // namespace online::test

@@ -15,6 +15,12 @@ module.exports = async function desktopTest(server, browser) {
   });
   const page = await context.newPage();
   const log = h.watch(page);
+  // Analytics batches go to the server that served the page, over fetch.
+  const batches = [];
+  page.on('response', (r) => {
+    if (r.request().method() === 'POST' && new URL(r.url()).pathname === '/api/analytics/batch')
+      batches.push({ status: r.status(), body: r.request().postData() });
+  });
   await page.goto(server.url);
   await h.until('the main menu (the stored name skips name entry)', async () => (await h.scene(page)) === 'MainMenu',
                 15000, log);
@@ -40,5 +46,8 @@ module.exports = async function desktopTest(server, browser) {
   await page.waitForTimeout(600);
   const second = await h.texts(page);
   assert.notDeepStrictEqual(second, first, 'Enter moved the tutorial on: ' + second.join(' | '));
+  await h.until('an analytics batch taken by the server', () => batches.some((b) => b.status === 200), 20000, log);
+  const sent = JSON.parse(batches.find((b) => b.status === 200).body);
+  assert.ok(sent.events.length > 0 && sent.installId, 'the batch carries events and the install id');
   await context.close();
 };

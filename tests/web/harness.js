@@ -4,6 +4,8 @@
 // object is) that the game exposes for this.
 'use strict';
 const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
 const net = require('net');
 const path = require('path');
 const { chromium } = require('playwright-core');
@@ -23,9 +25,11 @@ function freePort() {
 
 // Starts snakes-server serving site; resolves once it listens.
 async function startServer(server, site) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'snakes-web-'));
+  const db = path.join(dir, 'analytics.db');
   for (let attempt = 0; attempt < 5; ++attempt) {
     const port = await freePort();
-    const child = spawn(server, ['--address', '127.0.0.1', '--port', String(port), '--static', site, '--db', ''],
+    const child = spawn(server, ['--address', '127.0.0.1', '--port', String(port), '--static', site, '--db', db],
                         { stdio: ['ignore', 'pipe', 'pipe'] });
     const log = [];
     const ok = await new Promise((resolve) => {
@@ -38,7 +42,10 @@ async function startServer(server, site) {
       child.on('exit', () => resolve(false));
       setTimeout(() => resolve(false), 10000);
     });
-    if (ok) return { port, url: `http://127.0.0.1:${port}/`, child, log, stop: () => child.kill('SIGTERM') };
+    if (ok) {
+      return { port, url: `http://127.0.0.1:${port}/`, child, log, db,
+               stop: () => { child.kill('SIGTERM'); fs.rmSync(dir, { recursive: true, force: true }); } };
+    }
     child.kill('SIGKILL');
   }
   throw new Error('snakes-server did not start');
@@ -60,7 +67,7 @@ function phone(browser) {
 function watch(page) {
   const lines = [];
   page.on('console', (m) => lines.push(`${m.type()}: ${m.text()}`));
-  page.on('pageerror', (e) => lines.push(`pageerror: ${e.message}`));
+  page.on('pageerror', (e) => lines.push(`pageerror: ${e.message} ${(e.stack || '').split('\n').slice(0, 8).join(' / ')}`));
   return lines;
 }
 

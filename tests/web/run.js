@@ -6,6 +6,7 @@ const tests = {
   phone: require('./phone.test'),
   desktop: require('./desktop.test'),
   storage: require('./storage.test'),
+  offline: require('./offline.test'),
 };
 
 (async () => {
