@@ -353,7 +353,12 @@ void Engine::AwakeComponent(Component& c) {
 void Engine::NotifyActivation(GameObject& object, bool active) {
     ScratchList scratch(*this);
     std::vector<GameObject*>& all = *scratch;
-    object.CollectHierarchy(all, true);
+    // The object itself changed, whatever its own switch says now; below it,
+    // only what is switched on by itself goes with it.
+    if (!object.destroyRequested) {
+        all.push_back(&object);
+        for (auto& child : object.children) child->CollectHierarchy(all, true);
+    }
     for (GameObject* o : all) {
         // Awake may add components to the same object: those wait for their own turn.
         const size_t count = o->components.size();

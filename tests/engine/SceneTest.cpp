@@ -196,3 +196,22 @@ TEST(Transform, ReparentingKeepsTheWorldPositionWhenAsked) {
     EXPECT_NEAR(p.y, -2, 1e-4);
     EXPECT_EQ(parent->Children().size(), 1u);
 }
+
+TEST_F(Scenes, SwitchingAnObjectOffAndOnAgainDisablesAndEnablesItAndItsChildrenEachTime) {
+    GameObject* parent = engine.CreateObject("p");
+    parent->AddComponent<Lifecycle>("p");
+    GameObject* child = engine.CreateObject("c", parent);
+    child->AddComponent<Lifecycle>("c");
+    GameObject* off = engine.CreateObject("o", parent);
+    off->AddComponent<Lifecycle>("o");
+    off->SetActive(false);
+    engine.Tick(0.016);
+    lines.clear();
+    for (int round = 0; round < 2; ++round) {
+        parent->SetActive(false);
+        parent->SetActive(true);
+    }
+    // The child switched off by itself hears nothing of its parent's switching.
+    EXPECT_EQ(lines, (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "p.OnEnable", "c.OnEnable", "p.OnDisable",
+                                               "c.OnDisable", "p.OnEnable", "c.OnEnable"}));
+}
