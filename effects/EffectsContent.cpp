@@ -5,6 +5,7 @@
 
 #include "effects/Actor.h"
 #include "effects/BoardCharacterController.h"
+#include "effects/FadeInOnShow.h"
 #include "effects/LadderRig.h"
 #include "effects/LadderUIEffect.h"
 #include "effects/MascotController.h"
@@ -127,6 +128,7 @@ engine::GameObject* BuildSnakeCharacter(engine::Engine& engine, const SnakesData
     skeleton->SetSkeleton(SnakeRig::Build(headToTail, snake.origin));
     auto* controller = object->AddComponent<BoardCharacterController>();
     controller->animationList = {"bite", "rest"};
+    object->AddComponent<FadeInOnShow>();
     controller->biteSeconds = SnakeRig::BiteSeconds;
 
     // A glow along the snake's whole length, lit only while it bites.

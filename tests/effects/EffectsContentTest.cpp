@@ -101,3 +101,20 @@ TEST(EffectsContent, AMusicObjectMadeElsewhereWithoutAClipIsGivenTheLoop) {
     EXPECT_EQ(source->clip, effects::MusicClip());
     EXPECT_TRUE(source->IsPlaying());
 }
+
+TEST(EffectsContent, ASnakeSwitchedOnFadesInAndIsSwitchedOffAtOnce) {
+    Engine engine;
+    GameObject* snake = effects::BuildSnakeCharacter(engine, SnakesData{16, 6}, nullptr);
+    engine.RunFor(0.5, 0.02);
+    EXPECT_FLOAT_EQ(snake->alpha, 1);
+    snake->SetActive(false);
+    snake->SetActive(true);
+    EXPECT_FLOAT_EQ(snake->alpha, 0) << "it comes into view, it does not pop up";
+    engine.RunFor(0.1, 0.02);
+    EXPECT_GT(snake->alpha, 0.3f);
+    EXPECT_LT(snake->alpha, 0.7f);
+    engine.RunFor(0.12, 0.02);
+    EXPECT_FLOAT_EQ(snake->alpha, 1);
+    snake->SetActive(false);
+    EXPECT_FALSE(snake->ActiveInHierarchy());
+}
