@@ -31,7 +31,7 @@ constexpr float NumberSize = 0.28f;
 const Color NumberInk(0.35f, 0.25f, 0.15f);
 // The pale rim that keeps a number readable where a snake or a ladder lies
 // over its square.
-const Color NumberRim(1.0f, 0.97f, 0.9f, 0.92f);
+const Color NumberRim(0.98f, 0.91f, 0.8f, 0.92f);
 
 void PaintSquareNumber(VectorCanvas& c, int n, float cx, float cy, float unit) {
     float fontPx = std::round(NumberSize * unit * 2) / 2;
