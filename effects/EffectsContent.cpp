@@ -80,15 +80,21 @@ engine::GameObject* BuildNotifyEffect(engine::Engine& engine, engine::GameObject
     text->color = {0.27f, 0.12f, 0.38f, 1};
     text->raycastTarget = false;
 
-    // The name of the player a pop-up is about, over its text, when that is not "you".
+    // The name of the player a pop-up is about, when that is not "you": a
+    // tag on the pop-up's top edge, like the name over a speech bubble.
     engine::GameObject* caption = engine.CreateObject("About", popup);
-    caption->transform.size = {820, 46};
-    caption->transform.SetAnchoredPosition({0, 92});
+    caption->transform.size = {260, 58};
+    caption->transform.anchor = {0.5f, 1};
+    caption->transform.SetAnchoredPosition({-270, -14});
+    auto* tag = caption->AddComponent<engine::Image>();
+    tag->sprite = "ui/notice";
+    tag->raycastTarget = false;
     auto* about = caption->AddComponent<engine::Text>();
-    about->fontSize = 34;
+    about->fontSize = 32;
     about->bold = true;
     about->singleLine = true;
-    about->color = {0.55f, 0.25f, 0.62f, 1};
+    about->color = {0.27f, 0.12f, 0.38f, 1};
+    caption->SetActive(false);
 
     auto* anim = popup->AddComponent<engine::Animation>();
     anim->AddClip(PopIn());

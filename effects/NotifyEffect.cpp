@@ -17,7 +17,10 @@ engine::Animation* NotifyEffect::Anim() {
 void NotifyEffect::OpenPopup(EffectList e) { OpenPopup(e, std::string()); }
 
 void NotifyEffect::OpenPopup(EffectList e, const std::string& whose) {
-    if (about) about->text = whose;
+    if (about) {
+        about->text = whose;
+        about->gameObject->SetActive(!whose.empty());
+    }
     if (t) t->text = FetchCorrespondingText(e);
     if (engine::Animation* anim = Anim()) anim->Play("popin");
     StartSequence(DelayOut(ShowSeconds));

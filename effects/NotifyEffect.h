@@ -13,8 +13,9 @@ public:
     enum class EffectList { Six = 0, Snakes = 1, Ladders = 2, NinetySeven = 3 };
 
     engine::Text* t = nullptr;
-    // A caption over the text naming whose move it was, where "you" would
-    // be wrong: the fixed texts speak to the person holding the device.
+    // A caption naming whose move it was, where "you" would be wrong: the
+    // fixed texts speak to the person holding the device. Its object shows
+    // only while it names someone.
     engine::Text* about = nullptr;
     EffectList effect = EffectList::Six;
     engine::Animation* selfAnim = nullptr;

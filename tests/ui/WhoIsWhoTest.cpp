@@ -27,7 +27,11 @@ struct Popup {
     NotifyEffect* effect;
     explicit Popup(MatchHarness& m) : effect(m.engine.Find("NotifyEffect")->GetComponent<NotifyEffect>()) {}
     std::string Says() const { return effect->t->text; }
-    std::string About() const { return effect->about->text; }
+    // The name on the pop-up's tag, or "" when the tag is not shown.
+    std::string About() const {
+        return effect->about->gameObject->ActiveInHierarchy() ? effect->about->text : std::string();
+    }
+    bool TagShown() const { return effect->about->gameObject->ActiveSelf(); }
 };
 
 }  // namespace
@@ -67,6 +71,7 @@ TEST(WhoIsWho, APopupAboutABotsMoveNamesTheBotAndOneAboutThePlayersOwnDoesNot) {
     m.RollAndSettle(3);
     EXPECT_EQ(popup.Says(), "Oops! The Square Snake has gulped you");
     EXPECT_EQ(popup.About(), "") << "the player at the device is the \"you\"";
+    EXPECT_FALSE(popup.TagShown());
     // The bot walks from 6 onto the head on 9.
     ASSERT_EQ(m.gm->currentPlayer, 1);
     m.Place(1, 6);
@@ -75,6 +80,7 @@ TEST(WhoIsWho, APopupAboutABotsMoveNamesTheBotAndOneAboutThePlayersOwnDoesNot) {
     EXPECT_EQ(m.P(1).currentPosition, 2);
     EXPECT_EQ(popup.Says(), "Oops! The Square Snake has gulped you");
     EXPECT_EQ(popup.About(), "Bot 2");
+    EXPECT_TRUE(popup.TagShown());
 }
 
 TEST(WhoIsWho, PassingOneDeviceEveryPopupSaysWhoseMoveItWas) {
