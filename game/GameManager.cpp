@@ -362,6 +362,7 @@ engine::Sequence GameManager::ShowGameOverScreenAfterDelay() {
         Player* p = PlayerAt(slot);
         if (retiredSlots[slot] && !(p && p->isComplete) && uiManager) uiManager->AssignPlayerRank(slot + 1);
     }
+    resultsReady = true;
     if (uiManager) uiManager->ShowGameOverScreen();
     if (observer) observer->MatchEnded();
 }

@@ -73,6 +73,8 @@ public:
     // Slots whose member left the room for good: skipped by the turn
     // switch, counted out of activePlayers once, ranked after those left.
     std::array<bool, 4> retiredSlots{};
+    // Every rank of the ended match is assigned here: the results may be shown.
+    bool resultsReady = false;
 
     // The match-start sequence.
     void Start() override;

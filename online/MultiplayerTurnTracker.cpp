@@ -42,9 +42,10 @@ void MultiplayerTurnTracker::OnRpc(int sender, const std::string& method, const 
         Log::Warning("Room call '", method, "' from member ", sender, " refused: no such call of the turn tracker");
         return;
     }
-    // Only a device whose own match has ended shows the results: a member
-    // cannot end everybody else's match early.
-    if (!gm->gameOver) {
+    // Only a device whose own match has ended, its ranks all given, shows
+    // the results: a member cannot end everybody else's match early, and a
+    // device does not show results before it has ranked the last player.
+    if (!gm->gameOver || !gm->resultsReady) {
         Log::Warning("Room call 'ShowScreen' from member ", sender, " refused: the match is not over here");
         return;
     }

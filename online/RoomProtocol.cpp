@@ -194,9 +194,16 @@ void RoomProtocol::OnRpc(int sender, const std::string& method, const net::NetVa
         if (!intArg(0, 1, lastSlot + 1, number)) return Refuse(sender, method, "no player of this match");
         if (number != sender) return Refuse(sender, method, "only the token's owner reports its finish");
         Player* p = gm->PlayerAt(number - 1);
-        bool onFinish = p && (number - 1 == gm->selfPlayerID ? p->currentPosition : p->cp) == Player::FinishSquare;
-        if (!onFinish) return Refuse(sender, method, "the token does not stand on the finish");
-        gm->PlayerTurnComplete(number);
+        if (!p) return Refuse(sender, method, "no token in that slot");
+        bool onFinish = (number - 1 == gm->selfPlayerID ? p->currentPosition : p->cp) == Player::FinishSquare;
+        if (onFinish) {
+            gm->PlayerTurnComplete(number);
+            return;
+        }
+        // The token's last square travels in its state exchange, which may
+        // reach this device a moment after the call: the call waits for it.
+        if (!client) return Refuse(sender, method, "the token does not stand on the finish");
+        pendingFinish[static_cast<size_t>(number - 1)] = client->ServerTime() + FinishWaitMs;
     } else if (method == "SetMultiplayerRank") {
         int slot = 0, rank = 0;
         if (!intArg(0, 0, lastSlot, slot) || !intArg(1, 1, lastSlot + 1, rank))
@@ -225,8 +232,21 @@ void RoomProtocol::OnReadState(int, const net::NetValues&) {
 // --- snapshot ----------------------------------------------------------------------
 
 void RoomProtocol::OnUpdate() {
-    if (!snapshotDirty) return;
+    GameManager* gm = Match();
     net::RoomClient* client = Client();
+    for (int slot = 0; gm && client && slot < static_cast<int>(pendingFinish.size()); ++slot) {
+        std::int64_t& until = pendingFinish[static_cast<size_t>(slot)];
+        if (until == 0) continue;
+        Player* p = gm->PlayerAt(slot);
+        if (p && p->cp == Player::FinishSquare) {
+            until = 0;
+            gm->PlayerTurnComplete(slot + 1);
+        } else if (!p || client->ServerTime() >= until) {
+            until = 0;
+            Refuse(slot + 1, "PlayerTurnComplete", "the token does not stand on the finish");
+        }
+    }
+    if (!snapshotDirty) return;
     if (!client || !client->InRoom()) return;
     snapshotDirty = false;
     if (client->IsMasterClient()) WriteSnapshot();

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -87,6 +88,9 @@ private:
     bool snapshotDirty = false;
     std::array<std::string, 4> names;
     int lastEndedSlot = -1;
+    static constexpr std::int64_t FinishWaitMs = 3000;
+    // Finishes reported before the token's square said so, by slot: until when they wait.
+    std::array<std::int64_t, 4> pendingFinish{};
     int callsSent = 0;
     int callsRefused = 0;
 };

@@ -16,6 +16,7 @@
 #include "engine/Text.h"
 #include "engine/Toggle.h"
 #include "scenes/BackgroundMusic.h"
+#include "online/RoomConnection.h"
 #include "scenes/ScreenWidgets.h"
 #include "ui/BackgroundScrollEffect.h"
 #include "ui/MainMenuUIHandler.h"
@@ -245,6 +246,8 @@ void BuildMainMenu(engine::Engine& e) {
     BuildNumberOfPlayersPanel(e, canvas, menu);
     BuildTutorialPanel(e, canvas, menu);
     BuildOnlineNotice(e, canvas, menu);
+    // Online is offered where the game has a way to the room service.
+    menu->onlineAvailable = online::RoomConnection::Of(e) != nullptr;
 }
 
 }  // namespace

@@ -21,18 +21,22 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 
 void PrintGameUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: snakes [--profile NAME] [--window WxH] [--scene NAME] [--script FILE] [--seed N]\n"
-                 "              [--verbose]\n"
+                 "usage: snakes [--profile NAME] [--server ws://HOST:PORT] [--window WxH] [--scene NAME]\n"
+                 "              [--script FILE] [--seed N] [--verbose]\n"
                  "       snakes --screenshot FILE.png --scene NAME [--after SECONDS] [--script FILE]\n"
                  "              [--size WxH] [--seed N] [--profile NAME]\n"
                  "       snakes --icon FILE.png [--size WxH]\n"
                  "       snakes simulate ...\n"
+                 "       snakes bot --server URL ...\n"
                  "\n"
                  "With no options the game opens its window at the first scene. --screenshot renders\n"
                  "offscreen, with no window or display: it runs the script (docs/screenshot-script.md),\n"
                  "then SECONDS more (default 1), and writes the picture. --script without --screenshot\n"
                  "plays the script in the window and closes it at the end. --profile keeps a separate\n"
-                 "set of stored preferences. --icon writes the game's icon.\n");
+                 "set of stored preferences (two windows with two profiles are two players). Online play\n"
+                 "meets other players at --server (or the stored setting \"OnlineServer\"); without one the\n"
+                 "game starts the room service itself on this computer, and a second window joins it.\n"
+                 "--icon writes the game's icon.\n");
 }
 
 bool ParseGameOptions(int argc, char** argv, GameOptions& o, std::string& error) {
@@ -67,6 +71,11 @@ bool ParseGameOptions(int argc, char** argv, GameOptions& o, std::string& error)
                 return false;
             }
             o.profile = v;
+        } else if (arg == "--server") {
+            if (!value(o.server) || o.server.empty()) {
+                error = "--server needs ws://HOST:PORT";
+                return false;
+            }
         } else if (arg == "--after") {
             if (!value(v)) return false;
             char* end = nullptr;

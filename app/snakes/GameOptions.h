@@ -13,6 +13,7 @@ struct GameOptions {
     std::string script;      // drives the offscreen run
     std::string icon;        // a PNG to write the app icon to
     std::optional<std::string> profile;
+    std::string server;      // a remote room service; empty: the one in this process
     double after = 1.0;      // seconds to run before the screenshot
     int width = 1080, height = 1920;            // of a screenshot (or the icon's side)
     int windowWidth = 540, windowHeight = 960;  // of the window at start

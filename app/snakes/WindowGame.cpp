@@ -17,6 +17,7 @@
 #include "app/desktop/SdlAudioOut.h"
 #include "app/snakes/GameOptions.h"
 #include "app/snakes/GameRuntime.h"
+#include "app/snakes/OnlineService.h"
 #include "app/snakes/ScriptedGame.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -251,6 +252,9 @@ int RunWindowGame(const GameOptions& o) {
     int result = 0;
     {
         WindowGame game(std::move(prefs), o.seed, o.verbose);
+        // Online rooms: the connection lives for the whole run, before the first scene asks for it.
+        app::OnlineService online(game.GetEngine(), app::OnlineService::ChosenServer(o.server, game.GetEngine()));
+        game.GetEngine().GetInput().clipboardWriter = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
         if (!game.Open(o.windowWidth, o.windowHeight, error)) {
             NoWindow(error.c_str());
             result = 1;

@@ -74,7 +74,8 @@ TEST_P(RefusedCalls, AreLoggedAndChangeNothingOnTheOtherDevices) {
     Device& bad = world[static_cast<size_t>(call.sender)];
     int view = call.view ? call.view : bad.Gm()->multiplayerTurnTracker->viewId;
     ASSERT_TRUE(bad.Client().Rpc(view, call.method, call.args));
-    world.Run(0.5);
+    // A finish waits a moment for the token's square before it is refused.
+    world.Run(3.5);
     for (Device* d : {&a, &c}) d->Gm()->timerResume = false;
     EXPECT_TRUE(Seen::Of(a) == beforeA);
     EXPECT_TRUE(Seen::Of(c) == beforeC);

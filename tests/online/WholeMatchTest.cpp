@@ -73,7 +73,9 @@ TEST_P(WholeMatch, EndsOnEveryDeviceWithTheSameRanksAndNames) {
 INSTANTIATE_TEST_SUITE_P(Rooms, WholeMatch,
                          ::testing::Values(WholeCase{2, 0, net::test::TestBed::Kind::Loopback},
                                            WholeCase{3, 1, net::test::TestBed::Kind::Loopback},
-                                           WholeCase{4, 0, net::test::TestBed::Kind::Loopback}));
+                                           WholeCase{4, 0, net::test::TestBed::Kind::Loopback},
+                                           WholeCase{2, 1, net::test::TestBed::Kind::Socket},
+                                           WholeCase{3, 0, net::test::TestBed::Kind::SocketThreads}));
 
 }  // namespace
 }  // namespace online::test
