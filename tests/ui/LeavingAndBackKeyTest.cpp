@@ -7,35 +7,12 @@
 #include "../game/MatchHarness.h"
 #include "engine/Button.h"
 #include "engine/UiRaycast.h"
+#include "ReadyAds.h"
 #include "services/AdMedManager.h"
 
 // Leaving a match and the back key, played through taps on the screen: a
 // tap lands on whatever lies on top at that point, as a player's would.
 namespace {
-
-class ReadyVideo : public AdSdkRewardedVideo {
-public:
-    void LoadAd(const AdSdkRequest&, const std::string&) override {}
-    bool IsLoaded() const override { return true; }
-    void Show() override {}
-};
-
-class NoInterstitial : public AdSdkInterstitial {
-public:
-    void LoadAd(const AdSdkRequest&) override {}
-    bool IsLoaded() const override { return false; }
-    void Show() override {}
-    void Destroy() override {}
-};
-
-class ReadyAds : public AdSdk {
-public:
-    std::unique_ptr<AdSdkInterstitial> CreateInterstitial(const std::string&) override {
-        return std::make_unique<NoInterstitial>();
-    }
-    AdSdkRewardedVideo& RewardBasedVideo() override { return video; }
-    ReadyVideo video;
-};
 
 constexpr double Frame = 1.0 / 60;
 

@@ -8,39 +8,10 @@
 #include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/UiRaycast.h"
+#include "ReadyAds.h"
 #include "services/AdMedManager.h"
 
 namespace {
-
-// An ad service whose rewarded video is always ready and always watched to the end.
-class ReadyVideo : public AdSdkRewardedVideo {
-public:
-    void LoadAd(const AdSdkRequest&, const std::string&) override {}
-    bool IsLoaded() const override { return true; }
-    void Show() override {
-        ++shows;
-        OnAdRewarded.Raise(AdSdkReward{"snakes", 1});
-        OnAdClosed.Raise();
-    }
-    int shows = 0;
-};
-
-class NoInterstitial : public AdSdkInterstitial {
-public:
-    void LoadAd(const AdSdkRequest&) override {}
-    bool IsLoaded() const override { return false; }
-    void Show() override {}
-    void Destroy() override {}
-};
-
-class ReadyAds : public AdSdk {
-public:
-    std::unique_ptr<AdSdkInterstitial> CreateInterstitial(const std::string&) override {
-        return std::make_unique<NoInterstitial>();
-    }
-    AdSdkRewardedVideo& RewardBasedVideo() override { return video; }
-    ReadyVideo video;
-};
 
 ReadyAds* AddAds(MatchHarness& m) {
     auto ads = std::make_unique<ReadyAds>();
