@@ -46,7 +46,7 @@ void BuildConnectScreen(engine::Engine& e, ConnectScene& screen, engine::GameObj
     engine::GameObject* code = Picture(e, "RoomCode", canvas, "ui/panel", {0, 200}, {820, 300})->gameObject;
     Label(e, "Caption", code, "Room code", {0, 95}, {760, 60}, 42, palette::Muted);
     screen.codeText = Label(e, "Code", code, "", {0, -5}, {760, 150}, 120, palette::Ink, true);
-    TextButton(e, "CopyButton", code, "Copy", {0, -110}, {300, 80}, [s = &screen] { s->CopyRoomCode(); });
+    TextButton(e, "CopyButton", code, "Copy code", {0, -215}, {340, 90}, [s = &screen] { s->CopyRoomCode(); });
     screen.codePanel = code;
 
     // The three ways in, hidden while connecting and while in a room.

@@ -8,6 +8,7 @@
 #include "app/snakes/GameOptions.h"
 #include "app/snakes/GameRuntime.h"
 #include "app/snakes/OffscreenGame.h"
+#include "app/snakes/OnlineService.h"
 #include "app/snakes/WindowGame.h"
 #include "engine/Preferences.h"
 #include "scenes/art/GameArt.h"
@@ -29,6 +30,8 @@ int RunScreenshot(const GameOptions& o) {
     if (!prefs) return Fail(1, error);
     OffscreenGame game(o.width, o.height, std::move(prefs), o.seed);
     if (!game.Ok()) return Fail(1, "cannot make the picture: " + game.Error());
+    // Scripts can go online as the window does.
+    app::OnlineService online(game.GetEngine(), app::OnlineService::ChosenServer(o.server, game.GetEngine()));
     if (!game.Start(o.scene, error)) return Fail(2, error);
     if (!script.Run(game, error)) return Fail(3, error);
     game.RunFrames(o.after);
