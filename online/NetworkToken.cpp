@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Text.h"
+#include "game/GameManager.h"
 #include "game/Player.h"
 #include "net/RoomClient.h"
 #include "online/RoomConnection.h"
@@ -48,7 +49,11 @@ void NetworkToken::OnReadState(int, const net::NetValues& values) {
     if (!p || owned || values.empty()) return;
     if (p->isMoving) return;
     p->cp = std::clamp(values[0].AsInt(p->cp), static_cast<int>(Player::StartSquare), static_cast<int>(Player::FinishSquare));
-    if (p->t) p->t->text = p->cp == Player::FinishSquare ? "#" + std::to_string(p->rank) : std::to_string(p->cp);
+    // Once the match is over its card shows the rank it ended with; a state
+    // still arriving from the other device must not put a square back.
+    GameManager* gm = GameManager::Instance();
+    if (p->t && !(gm && gm->gameOver))
+        p->t->text = p->cp == Player::FinishSquare ? "#" + std::to_string(p->rank) : std::to_string(p->cp);
     if (values.size() >= 3 && (values[1].IsDouble() || values[1].IsInt()) && (values[2].IsDouble() || values[2].IsInt())) {
         target = engine::Vec3(static_cast<float>(values[1].AsDouble()), static_cast<float>(values[2].AsDouble()),
                               transform->Position().z);

@@ -14,6 +14,7 @@
 #include "engine/Toggle.h"
 #include "economy/TicketTracker.h"
 #include "game/PrefKeys.h"
+#include "online/RoomConnection.h"
 #include "scenes/MainMenuScene.h"
 #include "ui/MainMenuUIHandler.h"
 
@@ -302,6 +303,15 @@ TEST_F(MainMenu, TheOnlineChoiceSaysItIsComingAndKeepsPassAndPlay) {
     Click(menu->playModePanel, "Container/OnlineChoice");
     EXPECT_EQ(Pref(PrefKeys::PlayMode), 2);
     EXPECT_FALSE(menu->onlineNotice->ActiveSelf());
+}
+
+TEST_F(MainMenu, WhereTheApplicationSetUpARoomConnectionTheOnlineChoiceIsOffered) {
+    online::RoomConnection connection(engine, [] { return std::unique_ptr<net::ITransport>(); });
+    Open();
+    menu->ShowPlayModesPanel(true);
+    Click(menu->playModePanel, "Container/OnlineChoice");
+    EXPECT_EQ(Pref(PrefKeys::PlayMode), 2);
+    EXPECT_FALSE(menu->onlineNotice->ActiveSelf()) << "no coming-soon notice";
 }
 
 TEST_F(MainMenu, EveryPathEndsInAMatchOrTheTutorialWithTheChosenPlayers) {

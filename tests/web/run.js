@@ -7,6 +7,7 @@ const tests = {
   desktop: require('./desktop.test'),
   storage: require('./storage.test'),
   offline: require('./offline.test'),
+  online: require('./online.test'),
 };
 
 (async () => {
