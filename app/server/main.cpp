@@ -1,11 +1,11 @@
 // snakes-server: serves the room protocol over WebSocket and the HTTP
 // endpoints on one port until SIGINT or SIGTERM, then tells every client
 // why it goes and closes their connections.
-#include <atomic>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "ServerLog.h"
 #include "net/native/WebSocketServer.h"
@@ -13,13 +13,24 @@
 
 namespace {
 
-net::WebSocketServer* running = nullptr;
-// Set by the signal handler and read by the watcher thread: an atomic, as a
-// plain sig_atomic_t is only safe within one thread.
-std::atomic<int> stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void OnSignal(int signal) { stopSignal = signal; }
+// Every link is a descriptor, and the usual soft limit (1,024) is far below
+// what max-connections allows: the soft limit goes up to the hard one, as
+// far as the system lets a process go without privileges.
+std::string RaiseOpenFilesLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return "open-files limit unknown";
+    auto text = [](rlim_t n) { return n == RLIM_INFINITY ? std::string("unlimited") : std::to_string(n); };
+    rlim_t before = limit.rlim_cur;
+    if (limit.rlim_cur != limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            return "open-files limit " + text(limit.rlim_cur) + " (could not raise it to " + text(limit.rlim_max) + ")";
+        }
+        return "open-files limit raised from " + text(before) + " to " + text(limit.rlim_cur);
+    }
+    return "open-files limit " + text(limit.rlim_cur);
+}
 
 }  // namespace
 
@@ -34,27 +45,24 @@ int main(int argc, char** argv) {
         std::fputs(net::ServerSettings::Help().c_str(), stdout);
         return 0;
     }
+    std::string files = RaiseOpenFilesLimit();
     net::WebSocketServer server(settings, {}, [](std::string_view line) { ServerLog::Write(line); });
     if (!server.Listen(error)) {
         std::fprintf(stderr, "snakes-server: %s\n", error.c_str());
         return 1;
     }
-    running = &server;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    // The service's own loop watches the signals: no handler of ours runs
+    // inside a signal, and no thread polls for one.
+    server.StopOnSignals({SIGINT, SIGTERM});
+    ServerLog::Write(files + "; links at most " + std::to_string(server.LinkCap()) +
+                     (static_cast<std::size_t>(server.LinkCap()) < settings.limits.maxConnections
+                          ? " (fewer than max-connections " + std::to_string(settings.limits.maxConnections) + ")"
+                          : ""));
     ServerLog::Write("listening on " + settings.address + ":" + std::to_string(server.Port()) +
                      (settings.staticDir.empty() ? "" : ", static files from " + settings.staticDir) +
                      (settings.databasePath.empty() ? ", analytics off" : ", analytics into " + settings.databasePath));
-    // The signal handler only sets a flag; this watcher turns it into a stop.
-    std::thread watcher([&server] {
-        while (stopSignal == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        server.Stop("serverShutdown");
-    });
     server.Run();
-    if (stopSignal == 0) stopSignal = -1;
-    watcher.join();
     ServerLog::Write("stopped");
-    running = nullptr;
     return 0;
 }

@@ -30,8 +30,8 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-HttpSession::HttpSession(SocketService& service, SocketWorker& worker, tcp::socket&& socket)
-    : service(service), worker(worker), stream(std::move(socket)) {}
+HttpSession::HttpSession(SocketService& service, SocketWorker& worker, tcp::socket&& socket, PendingSlot pending)
+    : service(service), worker(worker), stream(std::move(socket)), pending(std::move(pending)) {}
 
 HttpSession::~HttpSession() {
     if (!upgraded) --worker.links;
@@ -95,7 +95,8 @@ void HttpSession::OnRead(beast::error_code ec) {
         auto early = buffer.cdata();
         std::string earlyBytes(static_cast<const char*>(early.data()), early.size());
         upgraded = true;  // the link is the WebSocket link's now
-        std::make_shared<WsLink>(service, worker, stream.release_socket())->Start(std::move(request), earlyBytes);
+        std::make_shared<WsLink>(service, worker, stream.release_socket(), std::move(pending))
+            ->Start(std::move(request), earlyBytes);
         return;
     }
     HttpRequest plain;

@@ -11,6 +11,7 @@
 #include <vector>
 #include <optional>
 
+#include "net/native/SocketService.h"
 #include "net/server/HttpMessage.h"
 
 namespace net::native {
@@ -32,7 +33,7 @@ struct SocketWorker;
 // a static file is streamed from disk a chunk at a time.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(SocketService& service, SocketWorker& worker, boost::asio::ip::tcp::socket&& socket);
+    HttpSession(SocketService& service, SocketWorker& worker, boost::asio::ip::tcp::socket&& socket, PendingSlot pending);
     ~HttpSession();
 
     // On the owner thread: registers the session and reads the first request.
@@ -70,6 +71,7 @@ private:
     boost::beast::flat_buffer buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser;
     bool upgraded = false;
+    PendingSlot pending;  // until the link says hello, over WebSocket
     File file;  // the static file being sent
     std::uint64_t fileOffset = 0, fileLeft = 0;
     std::vector<char> chunk;

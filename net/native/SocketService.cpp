@@ -29,11 +29,37 @@ SocketService::SocketService(ServerSettings s, RoomServer::Clock clock, Logger l
       logger(std::move(logger)),
       workers(static_cast<std::size_t>(ThreadCount(settings.threads))),
       rooms(settings.limits, std::move(clock), MakeRoomLogger()),
-      router(settings, rooms.Metrics()) {}
+      router(settings, rooms.Metrics()) {
+    linkCap = static_cast<int>(std::min<std::size_t>(settings.limits.maxConnections, 1 << 30));
+}
 
 RoomServer::Logger SocketService::MakeRoomLogger() {
     if (settings.quiet || !logger) return {};
     return [this](std::string_view line) { logger(line); };
+}
+
+bool PendingLinks::TryAdd(const std::string& address, int cap) {
+    std::lock_guard<std::mutex> lock(mutex);
+    int& n = counts[address];
+    if (n >= cap) {
+        if (n == 0) counts.erase(address);
+        return false;
+    }
+    ++n;
+    return true;
+}
+
+void PendingLinks::Remove(const std::string& address) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = counts.find(address);
+    if (it == counts.end()) return;
+    if (--it->second <= 0) counts.erase(it);
+}
+
+int PendingLinks::Count(const std::string& address) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = counts.find(address);
+    return it == counts.end() ? 0 : it->second;
 }
 
 bool IsQuietError(const boost::system::error_code& ec) {

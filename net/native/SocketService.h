@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "net/server/HttpRouter.h"
@@ -66,6 +67,50 @@ private:
 
 class WsLink;
 class HttpSession;
+struct SocketService;
+
+// Links of one remote address still in the HTTP or hello stage, where a
+// client has not yet said who it is. Thread-safe.
+class PendingLinks {
+public:
+    // False when the address already has `cap` links there.
+    bool TryAdd(const std::string& address, int cap);
+    void Remove(const std::string& address);
+    int Count(const std::string& address) const;
+
+private:
+    mutable std::mutex mutex;
+    std::unordered_map<std::string, int> counts;
+};
+
+// One link's place among its address's pending links, given back when the
+// link says hello (or ends). Moved from the listener to the HTTP session
+// to the WebSocket link; used on one thread at a time.
+class PendingSlot {
+public:
+    PendingSlot() = default;
+    PendingSlot(PendingLinks& links, std::string address) : links(&links), address(std::move(address)) {}
+    PendingSlot(PendingSlot&& other) noexcept : links(std::exchange(other.links, nullptr)), address(std::move(other.address)) {}
+    PendingSlot& operator=(PendingSlot&& other) noexcept {
+        if (this != &other) {
+            Release();
+            links = std::exchange(other.links, nullptr);
+            address = std::move(other.address);
+        }
+        return *this;
+    }
+    ~PendingSlot() { Release(); }
+    void Release() {
+        if (links) links->Remove(address);
+        links = nullptr;
+    }
+    bool Held() const { return links != nullptr; }
+    const std::string& Address() const { return address; }
+
+private:
+    PendingLinks* links = nullptr;
+    std::string address;
+};
 
 // One socket thread. `sessions` is used on the thread itself only; `links`
 // is read by the listener on another thread to choose where a new link goes.
@@ -102,6 +147,11 @@ struct SocketService {
     std::unordered_set<HttpSession*> httpSessions;  // under httpMutex
     std::atomic<int> liveWsSessions{0};
     std::atomic<bool> stopping{false};
+    PendingLinks pending;
+    // Sockets accepted and not yet closed (HTTP and WebSocket alike) are at
+    // most this many: max-connections, or fewer when the open-files limit
+    // would not hold them (see Listener).
+    std::atomic<int> linkCap{0};
     std::deque<SocketWorker> workers;
     RoomServerLock core;
     RoomServer rooms;

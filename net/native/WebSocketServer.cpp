@@ -3,9 +3,11 @@
 #include "net/native/WebSocketServer.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -64,6 +66,18 @@ public:
         }
     }
 
+    void StopOnSignals(std::initializer_list<int> list) {
+        signals.emplace(service.workers[0].ioc);
+        for (int s : list) signals->add(s);
+        signals->async_wait([this](boost::system::error_code ec, int number) {
+            if (ec) return;
+            service.Log("signal " + std::to_string(number));
+            Shutdown("serverShutdown");
+        });
+    }
+
+    int LinkCap() const { return service.linkCap; }
+
     void Stop(std::string cause) {
         asio::post(service.workers[0].ioc, [this, cause] { Shutdown(cause); });
     }
@@ -108,6 +122,10 @@ private:
         service.Log("shutting down: " + cause);
         listener.Close();
         tick.cancel();
+        if (signals) {
+            boost::system::error_code ignored;
+            signals->cancel(ignored);
+        }
         {
             CoreLock lock(service);
             service.rooms.Shutdown(cause);
@@ -157,6 +175,7 @@ private:
     native::Listener listener;
     asio::steady_timer tick;
     asio::steady_timer graceTimer;
+    std::optional<asio::signal_set> signals;
     std::chrono::steady_clock::time_point stopDeadline;
 };
 
@@ -168,6 +187,10 @@ WebSocketServer::~WebSocketServer() = default;
 bool WebSocketServer::Listen(std::string& error, bool* addressInUse) { return impl->Listen(error, addressInUse); }
 
 int WebSocketServer::Port() const { return impl->port; }
+
+int WebSocketServer::LinkCap() const { return impl->LinkCap(); }
+
+void WebSocketServer::StopOnSignals(std::initializer_list<int> signals) { impl->StopOnSignals(signals); }
 
 void WebSocketServer::Run() { impl->Run(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,13 @@ public:
     // another process holds the port.
     bool Listen(std::string& error, bool* addressInUse = nullptr);
     int Port() const;
+    // Sockets the service keeps open at most (HTTP and WebSocket alike):
+    // max-connections, or fewer when the open-files limit is lower. Known
+    // once Listen() succeeded.
+    int LinkCap() const;
+    // Before Run(): a stop with the cause "serverShutdown" when one of these
+    // signals arrives, watched by the service's own loop.
+    void StopOnSignals(std::initializer_list<int> signals);
     // Serves until Stop(); returns once every connection is closed.
     void Run();
     // Tells every client the cause, closes the connections and ends Run().

@@ -25,13 +25,14 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-WsLink::WsLink(SocketService& service, SocketWorker& worker, tcp::socket&& socket)
+WsLink::WsLink(SocketService& service, SocketWorker& worker, tcp::socket&& socket, PendingSlot pending)
     : service(service),
       worker(worker),
       upgrade(std::make_unique<websocket::stream<tcp::socket>>(std::move(socket))),
       socket(worker.ioc),
       reader(std::max(HardFrameLimit, service.settings.limits.maxFrameBytes)),
-      idleFrames(IdleFrameRate, IdleFrameBurst, NowMs()) {
+      idleFrames(IdleFrameRate, IdleFrameBurst, NowMs()),
+      pending(std::move(pending)) {
     ++service.liveWsSessions;
 }
 
@@ -285,8 +286,15 @@ void WsLink::Consume() {
         case WsFrameReader::Kind::Message:
             // Decoding needs no lock; the room server takes the result with
             // everything else this thread read (see SocketRound).
-            if (std::uint64_t id = connectionId)
-                SocketRound::Received(id, service.rooms.Decoder().Decode(item.payload), item.payload.size());
+            if (std::uint64_t id = connectionId) {
+                ClientMessageDecoder::Result result = service.rooms.Decoder().Decode(item.payload);
+                // Past the hello the link no longer counts among its
+                // address's pending ones.
+                if (pending.Held())
+                    for (const ClientMessage& m : result.messages)
+                        if (m.op == ClientMessage::Op::Hello) pending.Release();
+                SocketRound::Received(id, std::move(result), item.payload.size());
+            }
             break;
         case WsFrameReader::Kind::Ping: {
             if (!TakeIdleFrame()) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/IFrameServer.h"
+#include "net/native/SocketService.h"
 #include "net/native/WsFrameReader.h"
 #include "net/server/TokenBucket.h"
 
@@ -56,7 +57,7 @@ public:
     // the link is closed with the WebSocket "message too big" code.
     static constexpr std::size_t HardFrameLimit = 64 * 1024;
 
-    WsLink(SocketService& service, SocketWorker& worker, boost::asio::ip::tcp::socket&& socket);
+    WsLink(SocketService& service, SocketWorker& worker, boost::asio::ip::tcp::socket&& socket, PendingSlot pending);
     ~WsLink() override;
 
     // On the owner thread. Answers the upgrade `request`; `early` holds the
@@ -143,6 +144,7 @@ private:
     bool pingSent = false;
     bool discarding = false;
     TokenBucket idleFrames;
+    PendingSlot pending;  // until the client's hello
 
     mutable std::mutex outMutex;  // guards everything below
     std::deque<Outgoing> queue;

@@ -70,7 +70,8 @@ const std::vector<Option>& Options() {
     static const std::vector<Option> options = {
         {"address", "ADDR", "address to listen on (default 127.0.0.1; 0.0.0.0 for a local network)",
          [](ServerSettings& s, const std::string& v) { s.address = v; return !v.empty(); }},
-        {"port", "N", "port for WebSocket and HTTP (default 7350)", IntSetting(&ServerSettings::port, 1, 65535)},
+        {"port", "N", "port for WebSocket and HTTP (default 7350; 0: any free one, named in the log)",
+         IntSetting(&ServerSettings::port, 0, 65535)},
         {"static", "DIR", "serve the files of this folder over HTTP (default: none)",
          [](ServerSettings& s, const std::string& v) { s.staticDir = v; return true; }},
         {"db", "FILE", "SQLite file for analytics events (default snakes-analytics.db; empty: off)",
@@ -141,6 +142,9 @@ const std::vector<Option>& Options() {
          IntSetting(&ServerSettings::threads, 0, 64)},
         {"links-per-thread", "N", "links a socket thread takes before the next thread is used (default 500; 1: spread evenly)",
          IntSetting(&ServerSettings::linksPerThread, 1, 1000000)},
+        {"max-pending-per-address", "N",
+         "links of one address that have not yet said hello (HTTP or WebSocket) at once; more are refused (default 128)",
+         IntSetting(&ServerSettings::maxPendingPerAddress, 1, 1000000)},
         {"quiet", "", "no connection log",
          [](ServerSettings& s, const std::string& v) {
              s.quiet = v.empty() || v == "1" || v == "true" || v == "yes";

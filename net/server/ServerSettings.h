@@ -39,6 +39,10 @@ struct ServerSettings {
     // the least busy: a light load stays on one thread, where a wake-up
     // serves more messages.
     int linksPerThread = 500;
+    // Links of one address in the HTTP or hello stage at once; more are
+    // refused at once, so one address cannot hold the port with silent
+    // connections.
+    int maxPendingPerAddress = 128;
     RoomServer::Limits limits;
 
     // Applies the command line. False with `error` set when an argument is

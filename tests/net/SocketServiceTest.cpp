@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -248,6 +250,159 @@ TEST(SocketService, RoomsGoOnWhileADownloadIsInProgress) {
     HttpClient::Reply file = download.Receive();
     EXPECT_EQ(file.status, 200);
     EXPECT_TRUE(file.body == big) << "got " << file.body.size() << " bytes";
+    server.Stop();
+    serving.join();
+}
+
+int ConnectedSocket(int fd, int port) {
+    timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+}
+
+// What a socket that sent nothing reads within a short wait: "" when the
+// service keeps it open and says nothing.
+std::string FirstWords(int fd, int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return "";
+    char buffer[256];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// One address may hold only so many links that have not said hello;
+// players past their hello do not count, and a link that goes makes room.
+TEST(SocketService, LinksOfOneAddressBeforeTheirHelloAreCapped) {
+    ServerSettings settings = SpreadSettings();
+    settings.threads = 1;
+    settings.maxPendingPerAddress = 3;
+    WebSocketServer server(settings);
+    std::string error;
+    ASSERT_TRUE(server.Listen(error)) << error;
+    std::thread serving([&] { server.Run(); });
+    std::string url = "ws://127.0.0.1:" + std::to_string(server.Port());
+
+    // Three players who said hello hold no pending place.
+    std::vector<std::unique_ptr<RoomClient>> players;
+    std::vector<std::unique_ptr<Recorder>> saw;
+    std::vector<RoomClient*> all;
+    for (int i = 0; i < 3; ++i) {
+        players.push_back(std::make_unique<RoomClient>([url] { return std::make_unique<WebSocketTransport>(url); }));
+        saw.push_back(std::make_unique<Recorder>());
+        players.back()->AddListener(saw.back().get());
+        players.back()->SetUserId("p" + std::to_string(i));
+        ASSERT_TRUE(players.back()->Connect("02"));
+        all.push_back(players.back().get());
+        ASSERT_TRUE(Serve(all, [&] { return saw.back()->Has("ready"); }));
+    }
+    std::vector<int> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+        ASSERT_EQ(ConnectedSocket(silent.back(), server.Port()), 0);
+    }
+    EXPECT_EQ(FirstWords(silent[0], 200), "") << "within the cap, a silent link is kept";
+    int fourth = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(ConnectedSocket(fourth, server.Port()), 0);
+    EXPECT_EQ(FirstWords(fourth, 5000).rfind("HTTP/1.1 503", 0), 0u);
+    ::close(fourth);
+
+    ::close(silent[0]);
+    silent.erase(silent.begin());
+    // The service sees the close on its own time; a new link gets in once it has.
+    bool served = false;
+    for (int i = 0; i < 100 && !served; ++i) {
+        HttpClient http(server.Port());
+        served = http.Request("GET", "/health").status == 200;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served);
+    for (int fd : silent) ::close(fd);
+    for (auto& p : players) EXPECT_TRUE(p->IsConnected());
+    server.Stop();
+    serving.join();
+}
+
+// With the open-files limit nearly used up, the links that cannot get a
+// descriptor are accepted on the spare one and told, not left waiting, and
+// the service serves again as soon as descriptors come free.
+TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn) {
+    ServerSettings settings = SpreadSettings();
+    settings.threads = 1;
+    settings.upgradeTimeoutMs = 60000;  // silent links are kept for the whole test
+    settings.maxPendingPerAddress = 100000;
+    WebSocketServer server(settings);
+    std::string error;
+    ASSERT_TRUE(server.Listen(error)) << error;
+    std::thread serving([&] { server.Run(); });
+    {
+        HttpClient http(server.Port());
+        ASSERT_EQ(http.Request("GET", "/health").status, 200);
+    }
+
+    const int clients = 30;
+    std::vector<int> sockets;
+    for (int i = 0; i < clients; ++i) sockets.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int next = ::dup(0);
+    ::close(next);
+    // Room for a handful of accepted links beyond what is open now.
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(next + 4);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd : sockets) ASSERT_EQ(ConnectedSocket(fd, server.Port()), 0);
+    // Read what comes, until nothing more has come for a second.
+    std::vector<std::string> words(sockets.size());
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now(), lastNews = start;
+    while (Clock::now() - start < std::chrono::seconds(20) && Clock::now() - lastNews < std::chrono::seconds(1)) {
+        std::vector<pollfd> waiting;
+        std::vector<std::size_t> which;
+        for (std::size_t i = 0; i < sockets.size(); ++i)
+            if (words[i].empty()) {
+                waiting.push_back({sockets[i], POLLIN, 0});
+                which.push_back(i);
+            }
+        if (waiting.empty() || ::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            if (!(waiting[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[256];
+            ssize_t n = ::recv(waiting[k].fd, buffer, sizeof buffer, 0);
+            words[which[k]] = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string("(closed)");
+            lastNews = Clock::now();
+        }
+    }
+    int kept = 0, refused = 0, other = 0;
+    for (const std::string& w : words) {
+        if (w.empty()) ++kept;
+        else if (w.rfind("HTTP/1.1 503", 0) == 0) ++refused;
+        else ++other;
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, 5);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(kept + refused, clients) << "every link was either kept or told";
+    for (int fd : sockets) ::close(fd);
+
+    bool served = false;
+    for (int i = 0; i < 100 && !served; ++i) {
+        HttpClient http(server.Port());
+        served = http.Request("GET", "/health").status == 200;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served);
+    std::string url = "ws://127.0.0.1:" + std::to_string(server.Port());
+    RoomClient ann([url] { return std::make_unique<WebSocketTransport>(url); });
+    Recorder annSaw;
+    ann.AddListener(&annSaw);
+    ann.SetUserId("ann");
+    ASSERT_TRUE(ann.Connect("02"));
+    EXPECT_TRUE(Serve({&ann}, [&] { return annSaw.Has("ready"); }));
     server.Stop();
     serving.join();
 }
