@@ -8,12 +8,16 @@ namespace engine {
 // no key, so a tap or a key press meant for what was there a moment before
 // (a player rolling the die again and again) does not answer it unseen.
 // Taps inside the panel in that time are swallowed, not kept for later.
+// A panel that comes up under another (the results under an advert) counts
+// its time from when the one above goes.
 class ShowGuard : public Component {
 public:
     static constexpr double DefaultSeconds = 0.8;
     double seconds = DefaultSeconds;
 
     void OnEnable() override;
+    // While something else lies over the panel's middle, its time has not begun.
+    void Update(float deltaTime) override;
     // True while the panel is still within its first seconds on screen.
     bool Holding() const;
     // The guard of the nearest object at or above o that holds its taps, or null.

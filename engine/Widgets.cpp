@@ -4,6 +4,7 @@
 #include "engine/InputField.h"
 #include "engine/ShowGuard.h"
 #include "engine/Toggle.h"
+#include "engine/UiRaycast.h"
 #include "engine/Utf8.h"
 
 namespace engine {
@@ -25,6 +26,18 @@ void Toggle::SetIsOn(bool value, bool notify) {
 }
 
 void ShowGuard::OnEnable() { shownAt = GetEngine().GetTime().unscaledTime; }
+
+void ShowGuard::Update(float) {
+    const double now = GetEngine().GetTime().unscaledTime;
+    if (now - shownAt >= seconds) return;
+    const Transform& t = *transform;
+    Vec2 middle = t.WorldMatrix().Apply({(0.5f - t.pivot.x) * t.size.x, (0.5f - t.pivot.y) * t.size.y});
+    const GameObject* top = UiRaycast(GetEngine(), middle);
+    bool covered = top != nullptr;
+    for (const GameObject* at = top; at; at = at->Parent())
+        if (at == gameObject) covered = false;
+    if (covered) shownAt = now;
+}
 
 bool ShowGuard::Holding() const {
     if (!IsActiveAndEnabled() || shownAt < 0) return false;

@@ -77,6 +77,11 @@ TEST_F(MatchEnd, TheResultsTakeNoTapForTheirFirstMomentsThenTakeIt) {
         ASSERT_TRUE(game.TapObject("CloseButton", error)) << error;
         game.RunFrames(0.2);
         EXPECT_FALSE(Active("HouseAd"));
+        // The results lay under the advert all along: their moment starts now.
+        ASSERT_TRUE(game.TapObject("PlayAgainButton", error)) << error;
+        game.RunFrames(0.1);
+        EXPECT_TRUE(SameMatch()) << "the results took a tap the moment the advert went";
+        game.RunFrames(1.0);
     } else {
         ASSERT_TRUE(game.TapObject("PlayAgainButton", error)) << error;
         game.RunFrames(0.1);
