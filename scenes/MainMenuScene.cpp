@@ -17,7 +17,6 @@
 #include "engine/Toggle.h"
 #include "online/RoomConnection.h"
 #include "scenes/BackgroundMusic.h"
-#include "online/RoomConnection.h"
 #include "scenes/ScreenWidgets.h"
 #include "ui/BackgroundScrollEffect.h"
 #include "ui/MainMenuUIHandler.h"
@@ -220,9 +219,6 @@ void BuildMainMenu(engine::Engine& e) {
 
     engine::GameObject* menuObject = e.CreateObject("MainMenuUIHandler", canvas);
     auto* menu = menuObject->AddComponent<MainMenuUIHandler>();
-    // Online play is offered where the application has set up a room
-    // connection (the browser build does; elsewhere the menu says it is coming).
-    menu->onlineAvailable = online::RoomConnection::Of(e) != nullptr;
     menu->soundOn = "ui/icon-sound-on";
     menu->soundOff = "ui/icon-sound-off";
     menu->musicOn = "ui/icon-music-on";
