@@ -83,8 +83,9 @@ public:
     // (before the first room, after leaving for good).
     const std::string& RejoinSecret() const { return rejoinSecret; }
     const std::string& RejoinSecretRoom() const { return secretRoom; }
-    // Restores a stored secret for the room it came with; that room becomes
-    // the one ReconnectAndRejoin() returns to. An empty secret forgets it.
+    // Restores a stored secret for the room it came with, which becomes
+    // LastRoomName(); after Connect(), RejoinRoom(LastRoomName()) takes the
+    // place back. An empty secret forgets it.
     void SetRejoinSecret(std::string roomName, std::string secret);
 
     // Connects under a version text: clients of other versions never see

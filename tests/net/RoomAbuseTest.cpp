@@ -277,6 +277,7 @@ TEST_P(RoomAbuse, ARoomOnceSharedKeepsTheTimesItAskedFor) {
     a.client.LeaveRoom();
     b.client.LeaveRoom();
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("left") && b.recorder.Has("left"); }));
+    EXPECT_TRUE(a.client.RejoinSecret().empty()) << "a place given up for good has no secret left to send";
     bed.Advance(30000);
     Settle(bed, {&a, &b});
     EXPECT_EQ(Rooms(), 1u);
