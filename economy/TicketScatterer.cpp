@@ -52,8 +52,4 @@ int TicketScatterer::CollectableTicket(int pos) {
     return begun;
 }
 
-int TicketScatterer::CollectAt(engine::Engine& engine, int pos) {
-    engine::GameObject* o = engine.Find(ObjectName);
-    TicketScatterer* scatterer = o ? o->GetComponent<TicketScatterer>() : nullptr;
-    return scatterer ? scatterer->CollectableTicket(pos) : 0;
-}
+int TicketScatterer::CollectAt(engine::Engine& engine, int pos) { return MatchTickets::CollectAt(engine, pos); }

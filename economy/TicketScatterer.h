@@ -4,6 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "game/MatchTickets.h"
 
 namespace engine {
 class Engine;
@@ -12,10 +13,10 @@ class GameObject;
 
 // Lays tickets on random board squares when its object starts, and collects
 // the tickets lying on a square a token has come to.
-class TicketScatterer : public engine::Component {
+class TicketScatterer : public MatchTickets {
 public:
     // The object name tickets fly to and collectors look up (spelled so on purpose).
-    static constexpr const char* ObjectName = "TicketScatterrer";
+    static constexpr const char* ObjectName = MatchTickets::ObjectName;
     static constexpr const char* HolderName = "TicketsHolder";
     // Squares 1 and 100 never get a ticket: the draw is from [2, 100).
     static constexpr int FirstTicketSquare = 2;
@@ -42,7 +43,7 @@ public:
     void SpawnRandomTickets();
     // Begins the collection of every ticket on square pos that is not yet
     // collected; returns how many began.
-    int CollectableTicket(int pos);
+    int CollectableTicket(int pos) override;
 
     // What the end of a token's walk calls: collects on square pos through the
     // scene's scatterer, if the scene has one. Returns how many tickets began

@@ -4,6 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/SkeletonAnimation.h"
+#include "game/MatchFeedback.h"
 
 class IAnimationNotify;
 
@@ -11,7 +12,7 @@ class IAnimationNotify;
 // and ladders index 0 is the action (bite, rise) and index 1 the rest pose.
 // The character stays uninitialised until its first request, which first
 // plays the rest pose and then what was asked.
-class BoardCharacterController : public engine::Component {
+class BoardCharacterController : public MatchCharacter {
 public:
     bool Initialized = false;
     engine::SkeletonAnimation* ska = nullptr;
@@ -29,10 +30,10 @@ public:
     // An index outside animationList is ignored with a log line.
     void SetAnimation(int animId, bool isLooping);
     // Rise now, back to rest one second later (each call its own second).
-    void LadderRise();
+    void LadderRise() override;
     engine::Sequence LadderOpen();
     // Bite now, back to rest when the bite is over; a new bite restarts the wait.
-    void SnakeBite();
+    void SnakeBite() override;
 
     void OnDestroy() override;
 

@@ -4,11 +4,12 @@
 #include "engine/Animation.h"
 #include "engine/Component.h"
 #include "engine/Text.h"
+#include "game/MatchFeedback.h"
 
 // The short pop-up message over the board. Every opening schedules its own
 // close 1.5 s later and no earlier close is cancelled, so a second opening
 // within that time leaves early when the first one's close fires.
-class NotifyEffect : public engine::Component {
+class NotifyEffect : public MatchPopups {
 public:
     enum class EffectList { Six = 0, Snakes = 1, Ladders = 2, NinetySeven = 3 };
 
@@ -25,6 +26,10 @@ public:
     void OpenPopup(EffectList e);
     // The same, captioned with the name of the player it is about (empty: none).
     void OpenPopup(EffectList e, const std::string& whose);
+    // The match's pop-ups are this list in the same order.
+    void OpenMatchPopup(MatchFeedback::Popup popup, const std::string& whose) override {
+        OpenPopup(static_cast<EffectList>(popup), whose);
+    }
     void ClosePopup();
     engine::Sequence DelayOut(float dur);
     // The fixed text of a kind; empty for a value outside the list.

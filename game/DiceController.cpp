@@ -8,10 +8,10 @@
 #include "engine/Image.h"
 #include "engine/Log.h"
 #include "game/GameManager.h"
+#include "game/MatchDisplay.h"
 #include "game/MatchFeedback.h"
 #include "game/MatchObserver.h"
 #include "game/Player.h"
-#include "ui/UIManager.h"
 
 using engine::Log;
 using engine::WaitForSeconds;

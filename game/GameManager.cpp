@@ -11,13 +11,13 @@
 #include "engine/Preferences.h"
 #include "engine/Text.h"
 #include "game/DiceController.h"
+#include "game/MatchDisplay.h"
 #include "game/MatchFeedback.h"
 #include "game/MatchObserver.h"
 #include "game/MatchRoom.h"
 #include "game/MatchServices.h"
 #include "game/Player.h"
 #include "game/PrefKeys.h"
-#include "ui/UIManager.h"
 
 using engine::Log;
 using engine::WaitForSeconds;
@@ -94,8 +94,7 @@ void GameManager::CheckPlayMode() {
     if (gameCanvas) gameCanvas->SetActive(true);
     SetNumberOfPlayers();
     auto hidePanel = [this](int i) {
-        if (uiManager && i < static_cast<int>(uiManager->allPlayers.size()) && uiManager->allPlayers[i])
-            uiManager->allPlayers[i]->SetActive(false);
+        if (engine::GameObject* entry = uiManager ? uiManager->PlayerEntry(i) : nullptr) entry->SetActive(false);
     };
     switch (mode) {
         case 2:
@@ -139,8 +138,7 @@ void GameManager::SetNumberOfPlayers() {
     numberOfPlayers = ReadNumberOfPlayers(Prefs());
     auto hide = [this](int slot) {
         if (allPlayers[slot]) allPlayers[slot]->SetActive(false);
-        if (uiManager && slot < static_cast<int>(uiManager->allPlayers.size()) && uiManager->allPlayers[slot])
-            uiManager->allPlayers[slot]->SetActive(false);
+        if (engine::GameObject* entry = uiManager ? uiManager->PlayerEntry(slot) : nullptr) entry->SetActive(false);
     };
     if (numberOfPlayers == 2) {
         hide(2);
@@ -159,9 +157,8 @@ void GameManager::SetGameMode() {
 
 void GameManager::OfflineSetPlayerName() {
     if (!uiManager) return;
-    auto& names = uiManager->playerNames;
-    auto set = [&names](size_t slot, std::string text) {
-        if (slot < names.size() && names[slot]) names[slot]->text = std::move(text);
+    auto set = [this](int slot, std::string text) {
+        if (engine::Text* name = uiManager->PlayerName(slot)) name->text = std::move(text);
     };
     set(0, Prefs().GetString(PrefKeys::Username, ""));
     if (playMode == PlayMode::LocalMultiplayer) {
@@ -250,10 +247,7 @@ engine::Sequence GameManager::BlankUINotifier() {
     co_await WaitForSeconds(2);
     // Hidden between effects, so it is looked up among inactive objects too.
     if (engine::GameObject* strip = GetEngine().FindIncludingInactive("Notifier")) strip->SetActive(false);
-    if (uiManager) {
-        if (uiManager->notifierText) uiManager->notifierText->text.clear();
-        if (uiManager->squareText) uiManager->squareText->text.clear();
-    }
+    if (uiManager) uiManager->ShowNotice("", false);
 }
 
 void GameManager::ResetTimeToNextTurn() { timerToNextTurn = 31; }
@@ -266,11 +260,7 @@ void GameManager::SnakeEffect(int snakeIndex) {
     if (snakeIndex < 0 || snakeIndex >= static_cast<int>(snakes.size())) return;
     const SnakesData& s = snakes[snakeIndex];
     if (engine::GameObject* strip = GetEngine().FindIncludingInactive("Notifier")) strip->SetActive(true);
-    if (uiManager) {
-        if (uiManager->notifierText)
-            uiManager->notifierText->text = std::to_string(s.origin) + " = " + std::to_string(s.destination);
-        if (uiManager->squareText) uiManager->squareText->text = uiManager->squares;
-    }
+    if (uiManager) uiManager->ShowNotice(std::to_string(s.origin) + " = " + std::to_string(s.destination), true);
     if (isMultiplayer && room) room->SnakeEffect(snakeIndex);
 }
 
@@ -278,11 +268,7 @@ void GameManager::LadderEffect(int ladderIndex) {
     if (ladderIndex < 0 || ladderIndex >= static_cast<int>(ladders.size())) return;
     const LaddersData& l = ladders[ladderIndex];
     if (engine::GameObject* strip = GetEngine().FindIncludingInactive("Notifier")) strip->SetActive(true);
-    if (uiManager) {
-        if (uiManager->notifierText)
-            uiManager->notifierText->text = std::to_string(l.origin) + " ---> " + std::to_string(l.destination);
-        if (uiManager->squareText) uiManager->squareText->text.clear();
-    }
+    if (uiManager) uiManager->ShowNotice(std::to_string(l.origin) + " ---> " + std::to_string(l.destination), false);
     if (isMultiplayer && room) room->LadderEffect(ladderIndex);
 }
 
@@ -431,11 +417,7 @@ void GameManager::MSnakeEffect(int snakeIndex) {
     MatchFeedback::PlaySnakeSound(e, snakeIndex);
     MatchFeedback::SnakeCharacterBite(e, s.origin);
     if (engine::GameObject* strip = e.FindIncludingInactive("Notifier")) strip->SetActive(true);
-    if (uiManager) {
-        if (uiManager->notifierText)
-            uiManager->notifierText->text = std::to_string(s.origin) + " = " + std::to_string(s.destination);
-        if (uiManager->squareText) uiManager->squareText->text = uiManager->squares;
-    }
+    if (uiManager) uiManager->ShowNotice(std::to_string(s.origin) + " = " + std::to_string(s.destination), true);
 }
 
 void GameManager::MLadderEffect(int ladderIndex) {
@@ -446,11 +428,7 @@ void GameManager::MLadderEffect(int ladderIndex) {
     MatchFeedback::PlayLadderSound(e, ladderIndex);
     MatchFeedback::LadderCharacterRise(e, l.origin);
     if (engine::GameObject* strip = e.FindIncludingInactive("Notifier")) strip->SetActive(true);
-    if (uiManager) {
-        if (uiManager->notifierText)
-            uiManager->notifierText->text = std::to_string(l.origin) + " ---> " + std::to_string(l.destination);
-        if (uiManager->squareText) uiManager->squareText->text.clear();
-    }
+    if (uiManager) uiManager->ShowNotice(std::to_string(l.origin) + " ---> " + std::to_string(l.destination), false);
 }
 
 void GameManager::SwitchMultiplayerTurn(int endingSlot) {
@@ -488,8 +466,8 @@ void GameManager::SwitchMultiplayerTurn(int endingSlot) {
 }
 
 void GameManager::SetPlayerName(const std::string& n, int p) {
-    if (!uiManager || p < 0 || p >= static_cast<int>(uiManager->playerNames.size())) return;
-    if (engine::Text* label = uiManager->playerNames[p]) label->text = n;
+    if (!uiManager || p < 0 || p >= static_cast<int>(allPlayers.size())) return;
+    if (engine::Text* label = uiManager->PlayerName(p)) label->text = n;
     if (room) room->MatchStateChanged();
 }
 

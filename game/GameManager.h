@@ -14,11 +14,11 @@ class Preferences;
 }  // namespace engine
 
 class DiceController;
+class MatchDisplay;
 class MatchObserver;
 class MatchRoom;
 class MultiplayerTurnTracker;
 class Player;
-class UIManager;
 
 // The match controller: one per match scene. It sets the match up from the
 // stored preferences when the scene starts, then runs the turn cycle: hands
@@ -58,7 +58,8 @@ public:
     std::vector<SnakesData> snakes;
     std::vector<LaddersData> ladders;
     DiceController* dice = nullptr;
-    UIManager* uiManager = nullptr;
+    // The HUD (a UIManager), through what the match asks of it.
+    MatchDisplay* uiManager = nullptr;
     int timerToNextTurn = 30;
     bool timerResume = true;
     bool gameOver = false;

@@ -2,14 +2,11 @@
 
 #include <string>
 
-#include "effects/BoardCharacterController.h"
-#include "effects/NotifyEffect.h"
-#include "effects/SoundManager.h"
 #include "engine/Engine.h"
 #include "engine/Text.h"
 #include "game/GameManager.h"
+#include "game/MatchDisplay.h"
 #include "game/Player.h"
-#include "ui/UIManager.h"
 
 namespace {
 
@@ -22,8 +19,7 @@ T* Named(engine::Engine& engine, const char* name) {
 }  // namespace
 
 void MatchFeedback::OpenPopup(engine::Engine& engine, Popup popup) {
-    if (auto* n = Named<NotifyEffect>(engine, "NotifyEffect"))
-        n->OpenPopup(static_cast<NotifyEffect::EffectList>(static_cast<int>(popup)), MoverCaption());
+    if (auto* n = Named<MatchPopups>(engine, "NotifyEffect")) n->OpenMatchPopup(popup, MoverCaption());
 }
 
 std::string MatchFeedback::MoverCaption() {
@@ -40,35 +36,34 @@ std::string MatchFeedback::MoverCaption() {
             if (const Player* p = gm->PlayerAt(i); p && !p->isBot) ++people;
         if (people <= 1) return {};
     }
-    const auto& names = gm->uiManager->playerNames;
-    if (slot < 0 || slot >= static_cast<int>(names.size()) || !names[slot]) return {};
-    return names[slot]->text;
+    const engine::Text* name = gm->uiManager->PlayerName(slot);
+    return name ? name->text : std::string();
 }
 
 void MatchFeedback::PlayDiceSound(engine::Engine& engine) {
-    if (auto* s = Named<SoundManager>(engine, "SoundManager")) s->PlayDiceSound();
+    if (auto* s = Named<MatchSounds>(engine, "SoundManager")) s->PlayDiceSound();
 }
 
 void MatchFeedback::PlaySnakeSound(engine::Engine& engine, int snakeIndex) {
-    if (auto* s = Named<SoundManager>(engine, "SoundManager")) s->PlaySnakeSound(snakeIndex);
+    if (auto* s = Named<MatchSounds>(engine, "SoundManager")) s->PlaySnakeSound(snakeIndex);
 }
 
 void MatchFeedback::PlayLadderSound(engine::Engine& engine, int ladderIndex) {
-    if (auto* s = Named<SoundManager>(engine, "SoundManager")) s->PlayLadderSound(ladderIndex);
+    if (auto* s = Named<MatchSounds>(engine, "SoundManager")) s->PlayLadderSound(ladderIndex);
 }
 
 void MatchFeedback::PlayClapSound(engine::Engine& engine) {
-    if (auto* s = Named<SoundManager>(engine, "SoundManager")) s->PlayClapSound();
+    if (auto* s = Named<MatchSounds>(engine, "SoundManager")) s->PlayClapSound();
 }
 
 void MatchFeedback::SnakeCharacterBite(engine::Engine& engine, int origin) {
     engine::GameObject* o = SnakeCharacter(engine, origin);
-    if (auto* c = o ? o->GetComponentInChildren<BoardCharacterController>(true) : nullptr) c->SnakeBite();
+    if (auto* c = o ? o->GetComponentInChildren<MatchCharacter>(true) : nullptr) c->SnakeBite();
 }
 
 void MatchFeedback::LadderCharacterRise(engine::Engine& engine, int origin) {
     engine::GameObject* o = engine.FindIncludingInactive("l" + std::to_string(origin));
-    if (auto* c = o ? o->GetComponentInChildren<BoardCharacterController>(true) : nullptr) c->LadderRise();
+    if (auto* c = o ? o->GetComponentInChildren<MatchCharacter>(true) : nullptr) c->LadderRise();
 }
 
 engine::GameObject* MatchFeedback::SnakeCharacter(engine::Engine& engine, int origin) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include "engine/Component.h"
 
 namespace engine {
 class Engine;
@@ -31,4 +32,28 @@ public:
     static engine::GameObject* SnakeFigure(engine::Engine& engine, int origin);
     static void SnakeCharacterBite(engine::Engine& engine, int origin);
     static void LadderCharacterRise(engine::Engine& engine, int origin);
+};
+
+// What the match asks of the feedback objects, each implemented one layer up
+// by the component on the object of that name: the pop-up ("NotifyEffect"),
+// the sounds ("SoundManager") and each snake's and ladder's character
+// ("s<origin>", "l<origin>", on a child).
+class MatchPopups : public engine::Component {
+public:
+    // whose: the name of the player the pop-up is about; empty for none.
+    virtual void OpenMatchPopup(MatchFeedback::Popup popup, const std::string& whose) = 0;
+};
+
+class MatchSounds : public engine::Component {
+public:
+    virtual void PlayDiceSound() = 0;
+    virtual void PlaySnakeSound(int index) = 0;
+    virtual void PlayLadderSound(int index) = 0;
+    virtual void PlayClapSound() = 0;
+};
+
+class MatchCharacter : public engine::Component {
+public:
+    virtual void SnakeBite() = 0;
+    virtual void LadderRise() = 0;
 };

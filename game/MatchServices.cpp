@@ -1,31 +1,34 @@
 #include "game/MatchServices.h"
 
-#include <string>
-#include <vector>
+#include "engine/Engine.h"
 
-#include "services/AdMedManager.h"
-#include "services/AnalyticsController.h"
+namespace {
+
+template <class T>
+T* Service() {
+    engine::Engine* e = engine::Engine::Current();
+    return e ? e->CachedInstance<T>() : nullptr;
+}
+
+}  // namespace
 
 void MatchServices::ShowInterstitial() {
-    if (AdMedManager* ads = AdMedManager::Instance()) ads->ShowInterstitial();
+    if (MatchAds* ads = Service<MatchAds>()) ads->ShowInterstitial();
 }
 
 bool MatchServices::IsRewardVideoAvailable() {
-    AdMedManager* ads = AdMedManager::Instance();
+    MatchAds* ads = Service<MatchAds>();
     return ads && ads->IsRewardVideoAvailable();
 }
 
 void MatchServices::ShowRewardVideo() {
-    if (AdMedManager* ads = AdMedManager::Instance()) ads->ShowRewardVideo();
+    if (MatchAds* ads = Service<MatchAds>()) ads->ShowRewardVideo();
 }
 
 void MatchServices::PostLevelStart(const char* playModeName) {
-    if (AnalyticsController* a = AnalyticsController::Instance())
-        a->PostEvent(AnalyticsController::EventID::LevelStart, false, {"mode", playModeName});
+    if (MatchAnalytics* a = Service<MatchAnalytics>()) a->PostLevelStart(playModeName);
 }
 
 void MatchServices::PostGameComplete(const char* playModeName) {
-    if (AnalyticsController* a = AnalyticsController::Instance())
-        a->PostEvent(AnalyticsController::EventID::Game_Complete_Successfully, false, {"gameOver", playModeName});
+    if (MatchAnalytics* a = Service<MatchAnalytics>()) a->PostGameComplete(playModeName);
 }
-

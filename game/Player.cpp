@@ -7,13 +7,13 @@
 #include "engine/Preferences.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Text.h"
-#include "economy/TicketScatterer.h"
 #include "game/DiceController.h"
 #include "game/GameManager.h"
+#include "game/MatchDisplay.h"
 #include "game/MatchFeedback.h"
 #include "game/MatchObserver.h"
+#include "game/MatchTickets.h"
 #include "game/PrefKeys.h"
-#include "ui/UIManager.h"
 
 using engine::Log;
 using engine::WaitForSeconds;
@@ -32,10 +32,8 @@ void Player::Start() {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     if (gm->isMultiplayer && playerNumber >= 1 && playerNumber <= 4) gm->allPlayers[Slot()] = gameObject;
-    UIManager* ui = gm->uiManager;
-    if (ui && Slot() >= 0 && Slot() < static_cast<int>(ui->allPlayers.size()) && ui->allPlayers[Slot()])
-        if (engine::GameObject* label = ui->allPlayers[Slot()]->FindChild("Position"))
-            t = label->GetComponent<engine::Text>();
+    if (engine::GameObject* entry = gm->uiManager ? gm->uiManager->PlayerEntry(Slot()) : nullptr)
+        if (engine::GameObject* label = entry->FindChild("Position")) t = label->GetComponent<engine::Text>();
 }
 
 void Player::Update(float deltaTime) {
@@ -101,7 +99,7 @@ void Player::EndOfWalk() {
     // Tickets lying where a walk ends go to the people playing on this device,
     // never to bots. Online, which token is this device's own is not known
     // here yet, so online tokens collect nothing.
-    if (!isBot && !gm->isMultiplayer) TicketScatterer::CollectAt(GetEngine(), currentPosition);
+    if (!isBot && !gm->isMultiplayer) MatchTickets::CollectAt(GetEngine(), currentPosition);
     gm->CanRollAgain();
     snakeOrLadderOrNone = CheckIfSnakeOrLadder();
     if (snakeOrLadderOrNone == 0) {

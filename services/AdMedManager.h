@@ -5,6 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Sequence.h"
+#include "game/MatchServices.h"
 #include "services/AdSdk.h"
 #include "services/RewardVideoType.h"
 
@@ -15,7 +16,7 @@
 // with fixed delays. It lives on an object of the first scene, kept for the
 // whole run, and makes the app's first move: "EnterName" when no username is
 // stored yet, "MainMenu" otherwise.
-class AdMedManager : public engine::Component {
+class AdMedManager : public MatchAds {
 public:
     static AdMedManager* Instance();  // null when absent
 
@@ -36,11 +37,11 @@ public:
     ~AdMedManager() override;
     void Awake() override;
 
-    void ShowInterstitial();
+    void ShowInterstitial() override;
     bool IsInterstitialAvailable();
     void ReloadInterstitial();
-    bool IsRewardVideoAvailable();
-    void ShowRewardVideo();
+    bool IsRewardVideoAvailable() override;
+    void ShowRewardVideo() override;
     void CacheRewardVideo();
     engine::Sequence LoadInterstitialAdAfter(float delay);
     engine::Sequence LoadVideoAdAfter(float delay);

@@ -127,6 +127,14 @@ void AnalyticsController::PostEvent(EventID eId, bool onlyFirst) {
     if (AnalyticsSdk* session = Sdk()) session->LogEvent(name);
 }
 
+void AnalyticsController::PostLevelStart(const char* playModeName) {
+    PostEvent(EventID::LevelStart, false, {"mode", playModeName});
+}
+
+void AnalyticsController::PostGameComplete(const char* playModeName) {
+    PostEvent(EventID::Game_Complete_Successfully, false, {"gameOver", playModeName});
+}
+
 std::string AnalyticsController::GetPlayerProfileName() {
     engine::Preferences& prefs = Prefs();
     std::string name;

@@ -5,6 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "game/MatchServices.h"
 
 class AnalyticsSdk;
 
@@ -12,7 +13,7 @@ class AnalyticsSdk;
 // with the device's identifier, reports the first launch once per
 // installation with a generated guest name, and sends named events with
 // string parameters for the rest of the game.
-class AnalyticsController : public engine::Component {
+class AnalyticsController : public MatchAnalytics {
 public:
     // The member's name is the event name sent to the service.
     enum class EventID {
@@ -66,6 +67,10 @@ public:
     void PostEvent(EventID eId, bool onlyFirst, const std::vector<std::string>& paramsArray);
     // Sends an event with no parameters at all (not even "userId").
     void PostEvent(EventID eId, bool onlyFirst);
+    // The match's events: LevelStart with "mode", Game_Complete_Successfully
+    // with "gameOver", each the play mode's name.
+    void PostLevelStart(const char* playModeName) override;
+    void PostGameComplete(const char* playModeName) override;
 
     // The guest profile name, made on first use and kept.
     std::string GetPlayerProfileName();

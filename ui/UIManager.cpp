@@ -29,6 +29,10 @@ GameManager::PlayMode CurrentPlayMode() {
 
 }  // namespace
 
+UIManager* UIManager::Of(const GameManager* gm) {
+    return gm ? dynamic_cast<UIManager*>(gm->uiManager) : nullptr;
+}
+
 void UIManager::Start() {
     StartSequence(RewardedVideoOffer());
     SetCurrentPlayerChance(0);
@@ -112,6 +116,19 @@ const UIManager::EntryParts* UIManager::Parts(int index) const {
 engine::GameObject* UIManager::EntryChild(int index, const char* child) const {
     if (index < 0 || index >= static_cast<int>(allPlayers.size()) || !allPlayers[index]) return nullptr;
     return allPlayers[index]->FindChild(child);
+}
+
+engine::GameObject* UIManager::PlayerEntry(int slot) const {
+    return slot >= 0 && slot < static_cast<int>(allPlayers.size()) ? allPlayers[slot] : nullptr;
+}
+
+engine::Text* UIManager::PlayerName(int slot) const {
+    return slot >= 0 && slot < static_cast<int>(playerNames.size()) ? playerNames[slot] : nullptr;
+}
+
+void UIManager::ShowNotice(std::string line, bool withSquares) {
+    if (notifierText) notifierText->text = std::move(line);
+    if (squareText) squareText->text = withSquares ? squares : std::string();
 }
 
 void UIManager::SetCurrentPlayerChance(int currentPlayer) {

@@ -7,6 +7,9 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Sequence.h"
+#include "game/MatchDisplay.h"
+
+class GameManager;
 
 namespace engine {
 class Animation;
@@ -18,8 +21,12 @@ class Text;
 // The match's head-up display and its result screens. It holds no rule: the
 // turn cycle, the tokens and the room call it to show what happened. All
 // fields except playerCompleteTracker are scene content.
-class UIManager : public engine::Component {
+class UIManager : public MatchDisplay {
 public:
+    // A match's HUD as this class, for the code above the match, which sees
+    // it only as a MatchDisplay (GameManager::uiManager); null for none.
+    static UIManager* Of(const GameManager* gm);
+
     static constexpr double RewardOfferDelay = 5.8;
     static constexpr int TurnSeconds = 30;
 
@@ -69,15 +76,15 @@ public:
     void AnswerBackKey();
 
     engine::Sequence RewardedVideoOffer();
-    void SetCurrentPlayerChance(int currentPlayer);
-    void UpdatePlayerPosition(int playerIndex, int playerPosition);
-    void UpdateUITimer(int timer);
-    void DisableTimer();
-    void PauseGame(bool paused);
-    void RefreshUIStats();
-    void AssignPlayerRank(int playerNumber);
-    void ShowGameOverScreen();
-    void ShowMultiplayerGameOverScreen();
+    void SetCurrentPlayerChance(int currentPlayer) override;
+    void UpdatePlayerPosition(int playerIndex, int playerPosition) override;
+    void UpdateUITimer(int timer) override;
+    void DisableTimer() override;
+    void PauseGame(bool paused) override;
+    void RefreshUIStats() override;
+    void AssignPlayerRank(int playerNumber) override;
+    void ShowGameOverScreen() override;
+    void ShowMultiplayerGameOverScreen() override;
     void FetchUserCompletionDetails();
     void ShowWinScreen();
     void ShowLoseScreen();
@@ -93,14 +100,19 @@ public:
     // Closes leavePanel and lets the match go on as it was.
     void CancelLeave();
     bool IsAskingToLeave() const;
-    void ShowSnakeShield();
+    void ShowSnakeShield() override;
     // A roll past the finish in Normal: says that the exact roll is needed,
     // and which one, on the notice strip.
-    void ShowExactRollNeeded(int needed);
+    void ShowExactRollNeeded(int needed) override;
     void ToggleSound();
     void ToggleMusic();
     void SetSound();
     void SetMusic();
+
+    // What the match reads and writes of the HUD besides the calls above.
+    engine::GameObject* PlayerEntry(int slot) const override;
+    engine::Text* PlayerName(int slot) const override;
+    void ShowNotice(std::string line, bool withSquares) override;
 
 private:
     // The parts of a HUD entry that every turn change touches, found once per entry object.

@@ -225,8 +225,8 @@ int RunBot(const std::vector<std::string>& words, std::ostream& out, std::ostrea
                 choose();
             }
             if (began < 0 && gm->gameCanvas->ActiveSelf()) began = t;
-            if (gm->uiManager && gm->uiManager->gameOverMultiplayerPanel &&
-                gm->uiManager->gameOverMultiplayerPanel->ActiveSelf())
+            if (UIManager::Of(gm) && UIManager::Of(gm)->gameOverMultiplayerPanel &&
+                UIManager::Of(gm)->gameOverMultiplayerPanel->ActiveSelf())
                 break;
             if (gm->gameCanvas->ActiveSelf() && client.GetState() == net::RoomClient::State::Disconnected &&
                 !screen->Reconnecting() && !gm->gameOver) {
@@ -236,8 +236,8 @@ int RunBot(const std::vector<std::string>& words, std::ostream& out, std::ostrea
         }
         const net::RoomClient::Room* room = client.CurrentRoom();
         std::vector<int> ranks(static_cast<size_t>(a.players), 0);
-        for (size_t k = 0; k < gm->uiManager->playerRank.size(); ++k) {
-            int slot = gm->uiManager->playerRank[k] - 1;
+        for (size_t k = 0; k < UIManager::Of(gm)->playerRank.size(); ++k) {
+            int slot = UIManager::Of(gm)->playerRank[k] - 1;
             if (slot >= 0 && slot < a.players) ranks[static_cast<size_t>(slot)] = static_cast<int>(k) + 1;
         }
         auto* protocol = gm->multiplayerManager->GetComponent<online::RoomProtocol>();
@@ -260,7 +260,7 @@ int RunBot(const std::vector<std::string>& words, std::ostream& out, std::ostrea
             std::this_thread::sleep_for(std::chrono::duration<double>(RealFrame));
             frame(RealFrame);
         }
-        gm->uiManager->GoToMainMenu();
+        UIManager::Of(gm)->GoToMainMenu();
         for (int i = 0; i < 60 && client.GetState() != net::RoomClient::State::Disconnected; ++i) {
             std::this_thread::sleep_for(std::chrono::duration<double>(RealFrame));
             frame(RealFrame);

@@ -10,7 +10,7 @@
 
 #include "engine/Random.h"
 #include "game/Board.h"
-#include "game/MatchSimulator.h"
+#include "scenes/MatchSimulator.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/Engine.h"
 #include "game/Board.h"
-#include "game/MatchSimulator.h"
+#include "scenes/MatchSimulator.h"
 #include "scenes/MatchScene.h"
 
 namespace {

@@ -192,7 +192,7 @@ void Device(const std::string& url, int room, int index, const Options& o, Rolls
                 seenRoll = n;
             }
             wasRolling = rolling;
-            if (gm->uiManager->gameOverMultiplayerPanel->ActiveSelf()) break;
+            if (UIManager::Of(gm)->gameOverMultiplayerPanel->ActiveSelf()) break;
         }
         if (stop || !gm) break;
         if (counting && counted) {
@@ -207,7 +207,7 @@ void Device(const std::string& url, int room, int index, const Options& o, Rolls
             std::this_thread::sleep_for(std::chrono::duration<double>(Frame));
             e.Tick(Frame);
         }
-        gm->uiManager->GoToMainMenu();
+        UIManager::Of(gm)->GoToMainMenu();
         for (int i = 0; i < 60; ++i) {
             std::this_thread::sleep_for(std::chrono::duration<double>(Frame));
             e.Tick(Frame);

@@ -9,6 +9,6 @@ if(NOT SNAKES_PORTABLE_ONLY)
             -P ${CMAKE_CURRENT_LIST_DIR}/GenerateVoiceLines.cmake
     COMMENT "Voice lines of the shipped board"
     VERBATIM)
-  add_dependencies(snakes_game snakes_voice_lines)
-  target_compile_definitions(snakes_game PUBLIC SNAKES_BUILD_ASSETS_DIR="${CMAKE_BINARY_DIR}/assets")
+  add_dependencies(snakes_effects snakes_voice_lines)
+  target_compile_definitions(snakes_effects PUBLIC SNAKES_BUILD_ASSETS_DIR="${CMAKE_BINARY_DIR}/assets")
 endif()

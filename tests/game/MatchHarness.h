@@ -48,7 +48,7 @@ public:
         engine.Tick(0);  // the switch
         gm = GameManager::Instance();
         dice = gm->dice;
-        ui = gm->uiManager;
+        ui = UIManager::Of(gm);
         if (o.allBots)
             for (int i = 0; i < 4; ++i)
                 if (Player* p = gm->PlayerAt(i)) p->isBot = true;

@@ -97,7 +97,7 @@ public:
     MultiplayerGameManager* Manager() { return Gm()->multiplayerManager->GetComponent<MultiplayerGameManager>(); }
     RoomProtocol* Protocol() { return Gm()->multiplayerManager->GetComponent<RoomProtocol>(); }
     DiceController* Dice() { return Gm()->dice; }
-    UIManager* Ui() { return Gm()->uiManager; }
+    UIManager* Ui() { return UIManager::Of(Gm()); }
     Player* Token(int slot) { return Gm()->PlayerAt(slot); }
     bool BoardShown() { return Gm()->gameCanvas->ActiveSelf() && !Gm()->connectCanvas->ActiveSelf(); }
     std::string Status() { return Screen()->statusText ? Screen()->statusText->text : ""; }

@@ -1,4 +1,4 @@
-#include "game/MatchSimulator.h"
+#include "scenes/MatchSimulator.h"
 
 #include "engine/Engine.h"
 #include "engine/Preferences.h"
@@ -84,8 +84,8 @@ MatchSimulator::MatchRecord MatchSimulator::Play(std::uint64_t seed) {
     record.gameSeconds = e.GetTime().time - start;
     record.frames = e.GetTime().frameCount - startFrame;
 
-    if (record.finished && gm->uiManager) {
-        const auto& order = gm->uiManager->playerRank;
+    if (auto* hud = record.finished ? UIManager::Of(gm) : nullptr) {
+        const auto& order = hud->playerRank;
         for (size_t k = 0; k < order.size(); ++k) {
             int slot = order[k] - 1;
             if (slot >= 0 && slot < options.players) record.slots[slot].rank = static_cast<int>(k) + 1;
