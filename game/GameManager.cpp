@@ -415,6 +415,20 @@ void GameManager::MSnakeEffect(int snakeIndex) {
     engine::Engine& e = GetEngine();
     MatchFeedback::OpenPopup(e, MatchFeedback::Popup::Snakes);
     MatchFeedback::PlaySnakeSound(e, snakeIndex);
+    // The bitten token's own device shows a hidden snake for the bite; the
+    // other devices see the bite only through this call, so they show it
+    // here, for as long as the bite lasts there.
+    engine::GameObject* figure = MatchFeedback::SnakeFigure(e, s.origin);
+    if (figure && !figure->ActiveSelf() && Prefs().GetInt(PrefKeys::SnakesShow, 1) == 1) {
+        figure->SetActive(true);
+        const int origin = s.origin;
+        Invoke(
+            [this, origin] {
+                if (Prefs().GetInt(PrefKeys::SnakesShow, 1) != 1) return;
+                if (engine::GameObject* f = MatchFeedback::SnakeFigure(GetEngine(), origin)) f->SetActive(false);
+            },
+            Player::BiteShowSeconds + Player::BiteDropSeconds);
+    }
     MatchFeedback::SnakeCharacterBite(e, s.origin);
     if (engine::GameObject* strip = e.FindIncludingInactive("Notifier")) strip->SetActive(true);
     if (uiManager) uiManager->ShowNotice(std::to_string(s.origin) + " = " + std::to_string(s.destination), true);

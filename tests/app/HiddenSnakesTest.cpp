@@ -108,6 +108,28 @@ TEST_P(HiddenSnakes, SnakesVanishAfterTheIntroductionAndOneShowsOnlyWhileItBites
     EXPECT_FALSE(GlowDrawn());
 }
 
+TEST_P(HiddenSnakes, ABiteThatArrivesFromAnotherDeviceShowsItsSnakeToo) {
+    const bool hidden = GetParam() == 1;
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    const size_t all = gm->snakes.size();
+    int index = -1;
+    for (size_t i = 0; i < all; ++i)
+        if (gm->snakes[i].origin == 16) index = static_cast<int>(i);
+    ASSERT_GE(index, 0);
+    game.RunFrames(6.5);
+    ASSERT_EQ(DrawnSnakes().size(), hidden ? 0u : all);
+    // What a room's "MSnakeEffect" does on a device whose token did not move.
+    gm->MSnakeEffect(index);
+    game.RunFrames(0.5);
+    if (hidden)
+        EXPECT_EQ(DrawnSnakes(), std::set<std::string>{"s16"});
+    else
+        EXPECT_EQ(DrawnSnakes().size(), all);
+    game.RunFrames(1.2);
+    EXPECT_EQ(DrawnSnakes().size(), hidden ? 0u : all) << "gone again once the bite is over";
+}
+
 INSTANTIATE_TEST_SUITE_P(SnakesShow, HiddenSnakes, ::testing::Values(1, 0),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 1 ? std::string("Hidden") : std::string("AlwaysShown");
