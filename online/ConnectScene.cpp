@@ -160,7 +160,11 @@ void ConnectScene::OnConnectedToMaster() {
     if (Prefs().HasKey(previousRoomKey)) {
         Log::Print("getting previous room from prefs: ");
         previousRoom = Prefs().GetString(previousRoomKey, "");
+        const std::string secret = Prefs().GetString(PreviousRoomSecretKey, "");
         Prefs().DeleteKey(previousRoomKey);
+        Prefs().DeleteKey(PreviousRoomSecretKey);
+        // The place is taken back with the secret the service gave with it.
+        if (!previousRoom.empty() && !secret.empty()) client.SetRejoinSecret(previousRoom, secret);
     }
     if (previousRoom.empty()) {
         Matchmake();
@@ -223,6 +227,8 @@ void ConnectScene::OnJoinedRoom() {
     creatingAfterRandomFailed = false;
     previousRoom = room->name;
     Prefs().SetString(previousRoomKey, previousRoom);
+    if (client.RejoinSecretRoom() == room->name && !client.RejoinSecret().empty())
+        Prefs().SetString(PreviousRoomSecretKey, client.RejoinSecret());
     ShowControls(false);
     auto* manager = GameManager::Instance() && GameManager::Instance()->multiplayerManager
                         ? GameManager::Instance()->multiplayerManager->GetComponent<MultiplayerGameManager>()
@@ -246,6 +252,7 @@ void ConnectScene::OnJoinRoomFailed(const std::string& message) {
     Log::Print("OnJoinRoomFailed: ", message);
     previousRoom.clear();
     Prefs().DeleteKey(previousRoomKey);
+    Prefs().DeleteKey(PreviousRoomSecretKey);
     if (reconnecting) {
         // The place in the room is gone (its 20 seconds ran out).
         reconnecting = false;
@@ -360,5 +367,8 @@ engine::Sequence ConnectScene::GetAllRooms() {
     for (const net::RoomInfo& room : roomsList) Log::Print("Found room: ", room.Description());
 }
 
-void ConnectScene::ForgetPreviousRoom(engine::Preferences& prefs) { prefs.DeleteKey(PreviousRoomKey); }
+void ConnectScene::ForgetPreviousRoom(engine::Preferences& prefs) {
+    prefs.DeleteKey(PreviousRoomKey);
+    prefs.DeleteKey(PreviousRoomSecretKey);
+}
 

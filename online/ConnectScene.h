@@ -36,6 +36,9 @@ public:
     enum class Choice { Random, Create, Join };
     static constexpr const char* NickNameKey = "NickName";
     static constexpr const char* PreviousRoomKey = "OnlinePreviousRoom";
+    // The service's secret for this member's place in that room, kept beside it
+    // (a password for the place: never logged).
+    static constexpr const char* PreviousRoomSecretKey = "OnlinePreviousRoomSecret";
     static constexpr int MemberTtlMs = 20000;
     static constexpr double ReconnectEverySeconds = 2;
     static constexpr double ReconnectForSeconds = 20;

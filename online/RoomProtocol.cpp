@@ -246,10 +246,14 @@ void RoomProtocol::OnUpdate() {
             Refuse(slot + 1, "PlayerTurnComplete", "the token does not stand on the finish");
         }
     }
-    if (!snapshotDirty) return;
-    if (!client || !client->InRoom()) return;
+    if (!client || !client->InRoom() || !client->IsMasterClient()) return;
+    // Squares arrive in the tokens' state exchange after the switch that
+    // ends a walk: they are looked at again now and then (only changes go out).
+    const std::int64_t now = client->ServerTime();
+    if (!snapshotDirty && (!gm || !gm->gameCanvas || !gm->gameCanvas->ActiveSelf() || now < nextSquaresLook)) return;
     snapshotDirty = false;
-    if (client->IsMasterClient()) WriteSnapshot();
+    nextSquaresLook = now + SquaresLookMs;
+    WriteSnapshot();
 }
 
 void RoomProtocol::WriteSnapshot() {

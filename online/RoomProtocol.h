@@ -89,6 +89,8 @@ private:
     std::array<std::string, 4> names;
     int lastEndedSlot = -1;
     static constexpr std::int64_t FinishWaitMs = 3000;
+    static constexpr std::int64_t SquaresLookMs = 500;
+    std::int64_t nextSquaresLook = 0;
     // Finishes reported before the token's square said so, by slot: until when they wait.
     std::array<std::int64_t, 4> pendingFinish{};
     int callsSent = 0;

@@ -170,6 +170,7 @@ int RunBot(const std::vector<std::string>& words, std::ostream& out, std::ostrea
 
     using Clock = std::chrono::steady_clock;
     constexpr double RealFrame = 1.0 / 60;
+    constexpr double MaxMatchSeconds = 3 * 3600;
     const int substeps = static_cast<int>(std::ceil(a.timeScale));
     auto frame = [&](double realSeconds) {
         for (int i = 0; i < substeps; ++i) e.Tick(realSeconds * a.timeScale / substeps);
@@ -202,6 +203,7 @@ int RunBot(const std::vector<std::string>& words, std::ostream& out, std::ostrea
         net::RoomClient& client = service.Connection().Client();
         auto last = Clock::now();
         double began = -1;
+        const double matchStart = e.GetTime().time;
         double nextTry = 0;
         bool everConnected = false;
         while (true) {
@@ -225,6 +227,12 @@ int RunBot(const std::vector<std::string>& words, std::ostream& out, std::ostrea
                 choose();
             }
             if (began < 0 && gm->gameCanvas->ActiveSelf()) began = t;
+            // A room that never fills, or a match that never ends, is given up.
+            if (t - matchStart > MaxMatchSeconds) {
+                err << "bot: match " << match + 1 << " did not " << (began < 0 ? "begin" : "finish") << " within "
+                    << static_cast<int>(MaxMatchSeconds) << " s of game time\n";
+                return 1;
+            }
             if (UIManager::Of(gm) && UIManager::Of(gm)->gameOverMultiplayerPanel &&
                 UIManager::Of(gm)->gameOverMultiplayerPanel->ActiveSelf())
                 break;

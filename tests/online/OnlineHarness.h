@@ -154,10 +154,29 @@ public:
         return *devices.back();
     }
     Device& operator[](size_t i) { return *devices[i]; }
+    // The device's game closes (its process ends): the link goes without a word.
+    void Close(size_t i) {
+        devices[i]->Drop();
+        devices[i]->connection.reset();
+    }
+    // The same player starts the game again: a fresh engine, the stored preferences kept.
+    Device& Restart(size_t i) {
+        DeviceOptions o = devices[i]->options;
+        auto& old = devices[i]->engine.Prefs();
+        std::string previous = old.GetString(ConnectScene::PreviousRoomKey, "");
+        std::string secret = old.GetString(ConnectScene::PreviousRoomSecretKey, "");
+        devices[i] = std::make_unique<Device>(bed, o);
+        if (!previous.empty()) devices[i]->engine.Prefs().SetString(ConnectScene::PreviousRoomKey, previous);
+        if (!secret.empty()) devices[i]->engine.Prefs().SetString(ConnectScene::PreviousRoomSecretKey, secret);
+        std::lock_guard<std::mutex> lock(mutex);
+        logs[i].clear();
+        return *devices[i];
+    }
     size_t Size() const { return devices.size(); }
 
     void Frame() {
-        for (auto& d : devices) d->engine.Tick(Step);
+        for (auto& d : devices)
+            if (d->connection) d->engine.Tick(Step);
         bed.Advance(static_cast<std::int64_t>(Step * 1000 + 0.5));
         bed.Pump();
     }

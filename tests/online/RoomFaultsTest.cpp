@@ -221,3 +221,51 @@ TEST(RoomFaults, ANewcomerToABegunMatchCannotGetIn) {
 
 }  // namespace
 }  // namespace online::test
+
+namespace online::test {
+namespace {
+
+TEST(RoomFaults, AGameStartedAgainWithinTwentySecondsTakesUpTheBegunMatchFromTheRoom) {
+    World world;
+    Device& a = world.Add({"Ann", 3});
+    world.Add({"Bob", 3});
+    world.Add({"Cid", 3});
+    ASSERT_TRUE(world.StartMatch());
+    ASSERT_TRUE(WaitForDie(world, a));
+    ASSERT_TRUE(a.Roll(4));
+    ASSERT_TRUE(world.RunUntil([&] { return world[1].Gm()->currentPlayer == 1; }, 10));
+    ASSERT_TRUE(WaitForDie(world, world[1]));
+    ASSERT_TRUE(world[1].Roll(2));
+    ASSERT_TRUE(world.RunUntil([&] { return a.Gm()->currentPlayer == 2 && world[1].Token(1)->currentPosition == 2; }, 10));
+    world.Run(1);
+    // Bob's game closes and starts again.
+    world.Close(1);
+    world.Run(2);
+    Device& b = world.Restart(1);
+    EXPECT_FALSE(b.BoardShown());
+    b.Screen()->JoinRandomRoom();
+    ASSERT_TRUE(world.RunUntil([&] { return b.Client().InRoom(); }, 5));
+    EXPECT_TRUE(world.Logged(1, "ReJoining previous room: " + a.Client().CurrentRoom()->name));
+    ASSERT_TRUE(world.RunUntil([&] { return b.BoardShown(); }, 2)) << "a begun room shows the board at once" << [&] { std::string o; for (auto& l : world.Logs(1)) if (l.find("roll") == std::string::npos && l.find("chance") == std::string::npos) o += l + "\n"; return o; }();
+    world.Run(1);
+    EXPECT_EQ(b.Client().LocalMemberNumber(), 2);
+    EXPECT_EQ(b.Gm()->currentPlayer, 2);
+    EXPECT_FALSE(b.Dice()->canRoll);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(b.Name(slot), a.Name(slot)) << slot;
+    EXPECT_EQ(b.Token(1)->currentPosition, 2) << "its own square, from the room";
+    EXPECT_EQ(b.PositionLabel(1), "2");
+    EXPECT_EQ(b.Token(0)->cp, 4);
+    EXPECT_EQ(b.engine.FindAll("yellow(Clone)").size(), 1u) << "its old token, no second one";
+    EXPECT_EQ(a.engine.FindAll("yellow(Clone)").size(), 1u);
+    EXPECT_EQ(a.Name(1), "Bob") << "it sent no name again";
+    EXPECT_FALSE(world.LoggedPrefix(1, "Instantiate yellow"));
+    for (const std::string& line : world.Logs(1))
+        EXPECT_EQ(line.find(b.Client().RejoinSecret()), std::string::npos) << "the secret is never logged: " << line;
+    // The match goes on with it: Cid moves, then it is Bob's turn on his new game.
+    ASSERT_TRUE(WaitForDie(world, world[2]));
+    ASSERT_TRUE(world[2].Roll(1));
+    ASSERT_TRUE(world.RunUntil([&] { return b.Gm()->currentPlayer == 0 && a.Gm()->currentPlayer == 0; }, 10));
+}
+
+}  // namespace
+}  // namespace online::test
