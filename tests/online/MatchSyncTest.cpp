@@ -194,3 +194,27 @@ TEST(MatchSync, NamesAndTokensOfFourPlayersReachEveryDevice) {
 
 }  // namespace
 }  // namespace online::test
+
+namespace online::test {
+namespace {
+
+TEST(MatchSync, MovesSentThroughTheTurnManagerAreLoggedAndGiveNobodyTheDie) {
+    World world;
+    Device& a = world.Add({"Ann"});
+    Device& b = world.Add({"Bob"});
+    ASSERT_TRUE(world.StartMatch());
+    world.Run(1);
+    const int turn = a.Manager()->turnManager->Turn();
+    EXPECT_GE(turn, 1);
+    ASSERT_TRUE(b.Manager()->turnManager->SendMove({7}, false));
+    ASSERT_TRUE(b.Manager()->turnManager->SendMove({8}, true));
+    world.Run(0.5);
+    EXPECT_TRUE(world.LoggedPrefix(0, "OnPlayerMove: #2 'Bob' turn: " + std::to_string(turn) + " action: 7"));
+    EXPECT_TRUE(world.LoggedPrefix(0, "OnTurnFinished: #2 'Bob' turn: " + std::to_string(turn) + " action: 8"));
+    EXPECT_TRUE(a.Dice()->canRoll) << "the die stays with the slot whose turn it is";
+    EXPECT_FALSE(b.Dice()->canRoll);
+    EXPECT_EQ(a.Gm()->currentPlayer, 0);
+}
+
+}  // namespace
+}  // namespace online::test
