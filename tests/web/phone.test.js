@@ -25,9 +25,35 @@ module.exports = async function phoneTest(server, browser) {
   const context = await h.phone(browser);
   const page = await context.newPage();
   const log = h.watch(page);
+  // Voice lines come when first heard, not with the page.
+  const voices = [];
+  page.on('response', (r) => {
+    if (new URL(r.url()).pathname.startsWith('/voice/')) voices.push({ status: r.status(), at: Date.now() });
+  });
   await page.goto(server.url);
   await h.until('the name-entry screen', async () => (await h.scene(page)) === 'EnterName', 15000, log);
   await page.waitForTimeout(500);
+  // Phone-shaped: the game fills the page, which neither scrolls nor zooms,
+  // selects no text and opens no long-press menu.
+  const shape = await page.evaluate(() => {
+    const c = document.getElementById('screen').getBoundingClientRect();
+    const st = getComputedStyle(document.body);
+    return { w: c.width, h: c.height, iw: innerWidth, ih: innerHeight,
+             scroll: document.scrollingElement.scrollHeight - innerHeight,
+             select: st.userSelect || st.webkitUserSelect, touch: st.touchAction,
+             zoom: document.querySelector('meta[name=viewport]').content,
+             pixels: document.getElementById('screen').width };
+  });
+  assert.ok(shape.w === shape.iw && shape.h === shape.ih && shape.scroll <= 0, 'the game fills the page: ' + JSON.stringify(shape));
+  assert.strictEqual(shape.select, 'none');
+  assert.strictEqual(shape.touch, 'none');
+  assert.ok(/user-scalable=no/.test(shape.zoom));
+  assert.strictEqual(shape.pixels, 390 * 2, 'drawn at the capped pixel ratio of 2');
+  const contextMenu = await page.evaluate(() => {
+    const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    return document.getElementById('screen').dispatchEvent(e);
+  });
+  assert.strictEqual(contextMenu, false, 'a long press opens no menu');
   await shot(page, 'web-phone-name.png');
 
   // The field on screen is the game's; the phone's keyboard comes from the
@@ -57,6 +83,7 @@ module.exports = async function phoneTest(server, browser) {
   await page.waitForTimeout(300);
   await h.tap(page, 'NumberOfPlayersPanel/Container/PlayButton', log);
   await h.until('the match', async () => (await h.scene(page)) === 'SampleScene', 15000, log);
+  assert.strictEqual(voices.length, 0, 'no voice line is fetched before one is heard');
   await page.waitForTimeout(1500);
   await shot(page, 'web-phone-match.png');
 
@@ -83,6 +110,8 @@ module.exports = async function phoneTest(server, browser) {
     await page.waitForTimeout(250);
   }
   await page.evaluate(() => Module._web_set_speed(1));
+  assert.ok(voices.length > 0 && voices.every((v) => v.status === 200),
+            'the snakes and ladders met spoke their lines, fetched as they came: ' + JSON.stringify(voices));
   // The advert at the end of the match comes over the results; closed, it shows them.
   await h.until('the advert closed', async () => {
     const close = await h.locate(page, 'CloseButton');
