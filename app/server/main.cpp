@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ServerLog.h"
+#include "engine/DataDirectory.h"
 #include "net/native/WebSocketServer.h"
 #include "net/server/ServerSettings.h"
 
@@ -32,10 +34,20 @@ std::string RaiseOpenFilesLimit() {
     return "open-files limit " + text(limit.rlim_cur);
 }
 
+// Analytics go to the user's data folder unless --db says otherwise, never
+// into whatever folder the program was started from.
+std::string DefaultDatabase() {
+    engine::DataDirectory::Result folder = engine::DataDirectory::Resolve();
+    if (!folder) return {};
+    return (std::filesystem::path(folder.path) / "snakes-analytics.db").string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     net::ServerSettings settings;
+    std::string defaultDatabase = DefaultDatabase();
+    settings.databasePath = defaultDatabase;
     std::string error;
     if (!settings.ParseArguments(argc, argv, error)) {
         std::fprintf(stderr, "snakes-server: %s\n", error.c_str());
@@ -44,6 +56,14 @@ int main(int argc, char** argv) {
     if (settings.help) {
         std::fputs(net::ServerSettings::Help().c_str(), stdout);
         return 0;
+    }
+    if (settings.settingsTable) {
+        std::fputs(net::ServerSettings::SettingsTable().c_str(), stdout);
+        return 0;
+    }
+    if (!settings.databasePath.empty() && settings.databasePath == defaultDatabase) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(defaultDatabase).parent_path(), ec);
     }
     std::string files = RaiseOpenFilesLimit();
     net::WebSocketServer server(settings, {}, [](std::string_view line) { ServerLog::Write(line); });

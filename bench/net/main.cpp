@@ -198,7 +198,7 @@ pid_t StartServer(const Options& o, const std::string& peer, int port, bool idle
                                          "--max-connections", "19000", "--max-rooms", "10000",
                                          // Every load process is on loopback: one address for all.
                                          "--max-rooms-per-address", "10000", "--connection-rate-per-address", "100000",
-                                         "--connection-burst-per-address", "100000"};
+                                         "--connection-burst-per-address", "100000", "--max-pending-per-address", "100000"};
         // The connection-count run asks what one core holds: one socket thread.
         int threads = o.serverThreads >= 0 ? o.serverThreads : idle ? 1 : -1;
         if (threads >= 0) {

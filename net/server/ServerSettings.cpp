@@ -35,121 +35,174 @@ bool AppendList(std::vector<std::string>& list, const std::string& value) {
     return true;
 }
 
+// How a setting is read from text and shown with its default: the help
+// and the settings table of docs/server.md are both made from the one
+// table below, with the defaults read from a ServerSettings as it is built.
+struct Field {
+    std::function<bool(ServerSettings&, const std::string&)> apply;
+    std::function<std::string(const ServerSettings&)> show;
+};
+
 struct Option {
     const char* name;
     const char* value;
     const char* help;
-    std::function<bool(ServerSettings&, const std::string&)> apply;
+    Field field;
 };
 
-template <class T>
-std::function<bool(ServerSettings&, const std::string&)> IntSetting(T ServerSettings::*field, std::int64_t min, std::int64_t max) {
-    return [=](ServerSettings& s, const std::string& v) {
-        std::int64_t n;
-        if (!ParseInt(v, min, max, n)) return false;
-        s.*field = static_cast<T>(n);
-        return true;
-    };
+std::string ShowNumber(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+std::string ShowText(const std::string& v) { return v.empty() ? "none" : v; }
+
+std::string ShowList(const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& item : list) out += (out.empty() ? "" : ",") + item;
+    return out.empty() ? "none" : out;
 }
 
 template <class T>
-std::function<bool(ServerSettings&, const std::string&)> LimitSetting(T RoomServer::Limits::*field, std::int64_t min, std::int64_t max) {
-    return [=](ServerSettings& s, const std::string& v) {
-        std::int64_t n;
-        if (!ParseInt(v, min, max, n)) return false;
-        s.limits.*field = static_cast<T>(n);
-        return true;
-    };
+Field IntSetting(T ServerSettings::*field, std::int64_t min, std::int64_t max) {
+    return {[=](ServerSettings& s, const std::string& v) {
+                std::int64_t n;
+                if (!ParseInt(v, min, max, n)) return false;
+                s.*field = static_cast<T>(n);
+                return true;
+            },
+            [=](const ServerSettings& s) { return std::to_string(s.*field); }};
 }
 
-std::function<bool(ServerSettings&, const std::string&)> RateSetting(double RoomServer::Limits::*field) {
-    return [=](ServerSettings& s, const std::string& v) { return ParseNumber(v, 0.1, 1e6, s.limits.*field); };
+template <class T>
+Field LimitSetting(T RoomServer::Limits::*field, std::int64_t min, std::int64_t max) {
+    return {[=](ServerSettings& s, const std::string& v) {
+                std::int64_t n;
+                if (!ParseInt(v, min, max, n)) return false;
+                s.limits.*field = static_cast<T>(n);
+                return true;
+            },
+            [=](const ServerSettings& s) { return std::to_string(s.limits.*field); }};
+}
+
+Field RateSetting(double RoomServer::Limits::*field) {
+    return {[=](ServerSettings& s, const std::string& v) { return ParseNumber(v, 0.1, 1e6, s.limits.*field); },
+            [=](const ServerSettings& s) { return ShowNumber(s.limits.*field); }};
+}
+
+Field NumberSetting(double ServerSettings::*field, double min, double max) {
+    return {[=](ServerSettings& s, const std::string& v) { return ParseNumber(v, min, max, s.*field); },
+            [=](const ServerSettings& s) { return ShowNumber(s.*field); }};
+}
+
+Field TextSetting(std::string ServerSettings::*field, bool mayBeEmpty = true) {
+    return {[=](ServerSettings& s, const std::string& v) {
+                s.*field = v;
+                return mayBeEmpty || !v.empty();
+            },
+            [=](const ServerSettings& s) { return ShowText(s.*field); }};
+}
+
+Field ListSetting(std::vector<std::string> ServerSettings::*field) {
+    return {[=](ServerSettings& s, const std::string& v) { return AppendList(s.*field, v); },
+            [=](const ServerSettings& s) { return ShowList(s.*field); }};
 }
 
 const std::vector<Option>& Options() {
     static const std::vector<Option> options = {
-        {"address", "ADDR", "address to listen on (default 127.0.0.1; 0.0.0.0 for a local network)",
-         [](ServerSettings& s, const std::string& v) { s.address = v; return !v.empty(); }},
-        {"port", "N", "port for WebSocket and HTTP (default 7350; 0: any free one, named in the log)",
+        {"address", "ADDR", "address to listen on (0.0.0.0 for a local network)",
+         TextSetting(&ServerSettings::address, false)},
+        {"port", "N", "port for WebSocket and HTTP (0: any free one, named in the log)",
          IntSetting(&ServerSettings::port, 0, 65535)},
-        {"static", "DIR", "serve the files of this folder over HTTP (default: none)",
-         [](ServerSettings& s, const std::string& v) { s.staticDir = v; return true; }},
-        {"db", "FILE", "SQLite file for analytics events (default snakes-analytics.db; empty: off)",
-         [](ServerSettings& s, const std::string& v) { s.databasePath = v; return true; }},
+        {"static", "DIR", "serve the files of this folder over HTTP",
+         TextSetting(&ServerSettings::staticDir)},
+        {"db", "FILE", "SQLite file for analytics events (empty: off, batches get 503)",
+         {[](ServerSettings& s, const std::string& v) {
+              s.databasePath = v;
+              return true;
+          },
+          // The program puts it in the user's data folder (see ServerSettings.h).
+          [](const ServerSettings& s) {
+              return s.databasePath.empty() ? std::string("$XDG_DATA_HOME/snakes-and-ladders/snakes-analytics.db")
+                                            : s.databasePath;
+          }}},
         {"allow-origin", "ORIGIN", "also accept browsers from this origin, e.g. http://example.org:8080 (repeatable, comma-separated; * for any)",
-         [](ServerSettings& s, const std::string& v) { return AppendList(s.allowOrigins, v); }},
+         ListSetting(&ServerSettings::allowOrigins)},
         {"public-host", "NAME", "a host name the service is reached by, e.g. snakes.example.org (repeatable, comma-separated); "
                                 "pages of other names are refused unless allowed",
-         [](ServerSettings& s, const std::string& v) { return AppendList(s.publicHosts, v); }},
-        {"analytics-key", "KEY", "require this X-Api-Key on analytics batches (default: none)",
-         [](ServerSettings& s, const std::string& v) { s.analyticsKey = v; return true; }},
-        {"analytics-rate", "N", "analytics batches per second and address (default 2)",
-         [](ServerSettings& s, const std::string& v) { return ParseNumber(v, 0.01, 1e6, s.analyticsRate); }},
-        {"analytics-burst", "N", "analytics batches in a burst (default 20)",
-         [](ServerSettings& s, const std::string& v) { return ParseNumber(v, 1, 1e6, s.analyticsBurst); }},
-        {"analytics-service-rate", "N", "analytics batches per second for the whole service (default 50)",
-         [](ServerSettings& s, const std::string& v) { return ParseNumber(v, 0.01, 1e6, s.analyticsServiceRate); }},
-        {"analytics-service-burst", "N", "analytics batches in a burst for the whole service (default 100)",
-         [](ServerSettings& s, const std::string& v) { return ParseNumber(v, 1, 1e6, s.analyticsServiceBurst); }},
-        {"analytics-queue", "N", "analytics batches waiting to be stored; more get 503 (default 64)",
+         ListSetting(&ServerSettings::publicHosts)},
+        {"analytics-key", "KEY", "require this X-Api-Key on analytics batches",
+         TextSetting(&ServerSettings::analyticsKey)},
+        {"analytics-rate", "N", "analytics batches per second and address",
+         NumberSetting(&ServerSettings::analyticsRate, 0.01, 1e6)},
+        {"analytics-burst", "N", "analytics batches in a burst",
+         NumberSetting(&ServerSettings::analyticsBurst, 1, 1e6)},
+        {"analytics-service-rate", "N", "analytics batches per second for the whole service",
+         NumberSetting(&ServerSettings::analyticsServiceRate, 0.01, 1e6)},
+        {"analytics-service-burst", "N", "analytics batches in a burst for the whole service",
+         NumberSetting(&ServerSettings::analyticsServiceBurst, 1, 1e6)},
+        {"analytics-queue", "N", "analytics batches waiting to be stored; more get 503",
          IntSetting(&ServerSettings::analyticsQueue, 1, 100000)},
-        {"analytics-max-bytes", "N", "size cap of the analytics database (default 268435456; 0: none)",
+        {"analytics-max-bytes", "N", "size cap of the analytics database (0: none)",
          IntSetting(&ServerSettings::analyticsMaxBytes, 0, std::int64_t(1) << 50)},
-        {"analytics-when-full", "drop-oldest|refuse", "at the size cap, drop the oldest events or refuse new batches (default drop-oldest)",
-         [](ServerSettings& s, const std::string& v) {
-             if (v != "drop-oldest" && v != "refuse") return false;
-             s.analyticsDropOldest = v == "drop-oldest";
-             return true;
-         }},
-        {"idle-timeout-ms", "MS", "close a link that answers no ping for this long (default 30000)",
+        {"analytics-when-full", "drop-oldest|refuse", "at the size cap, drop the oldest events or refuse new batches",
+         {[](ServerSettings& s, const std::string& v) {
+              if (v != "drop-oldest" && v != "refuse") return false;
+              s.analyticsDropOldest = v == "drop-oldest";
+              return true;
+          },
+          [](const ServerSettings& s) { return std::string(s.analyticsDropOldest ? "drop-oldest" : "refuse"); }}},
+        {"idle-timeout-ms", "MS", "close a link that answers no ping for this long",
          IntSetting(&ServerSettings::idleTimeoutMs, 1000, 3600000)},
-        {"upgrade-timeout-ms", "MS", "time for an HTTP request or WebSocket upgrade (default 10000)",
+        {"upgrade-timeout-ms", "MS", "time for an HTTP request or WebSocket upgrade",
          IntSetting(&ServerSettings::upgradeTimeoutMs, 100, 600000)},
-        {"hello-timeout-ms", "MS", "time for a new connection to say hello (default 10000)",
+        {"hello-timeout-ms", "MS", "time for a new connection to say hello",
          LimitSetting(&RoomServer::Limits::helloTimeoutMs, 100, 600000)},
-        {"max-connections", "N", "connections at once (default 15000)", LimitSetting(&RoomServer::Limits::maxConnections, 1, 1000000)},
-        {"max-rooms", "N", "rooms at once (default 5000)", LimitSetting(&RoomServer::Limits::maxRooms, 1, 1000000)},
-        {"max-members", "N", "members of one room at most (default 16)", LimitSetting(&RoomServer::Limits::maxMembersPerRoom, 1, 255)},
-        {"max-objects", "N", "network-created objects of one room (default 256)", LimitSetting(&RoomServer::Limits::maxObjectsPerRoom, 1, 100000)},
-        {"max-frame-bytes", "N", "largest frame accepted (default 4096)", LimitSetting(&RoomServer::Limits::maxFrameBytes, 256, 1 << 20)},
-        {"max-outbound-bytes", "N", "bytes queued for one slow client before it is dropped (default 1048576)",
+        {"max-connections", "N", "links at once, HTTP and WebSocket (lowered to what the open-files limit holds); more get 503 or bye serverFull", LimitSetting(&RoomServer::Limits::maxConnections, 1, 1000000)},
+        {"max-rooms", "N", "rooms at once", LimitSetting(&RoomServer::Limits::maxRooms, 1, 1000000)},
+        {"max-members", "N", "members of one room at most", LimitSetting(&RoomServer::Limits::maxMembersPerRoom, 1, 255)},
+        {"max-objects", "N", "network-created objects of one room", LimitSetting(&RoomServer::Limits::maxObjectsPerRoom, 1, 100000)},
+        {"max-frame-bytes", "N", "largest frame accepted", LimitSetting(&RoomServer::Limits::maxFrameBytes, 256, 1 << 20)},
+        {"max-outbound-bytes", "N", "bytes queued for one slow client before it is dropped",
          LimitSetting(&RoomServer::Limits::maxOutboundBytes, 4096, 1 << 30)},
-        {"message-rate", "N", "messages per second and connection (default 60)", RateSetting(&RoomServer::Limits::messageRate)},
-        {"message-burst", "N", "messages in a burst (default 120)", RateSetting(&RoomServer::Limits::messageBurst)},
-        {"flood-limit", "N", "messages dropped for rate before a disconnect (default 100)", LimitSetting(&RoomServer::Limits::floodLimit, 1, 1000000)},
-        {"max-strikes", "N", "refused messages before a disconnect (default 10)", LimitSetting(&RoomServer::Limits::maxStrikes, 1, 1000000)},
-        {"max-member-ttl-ms", "MS", "cap on a room's member time-to-live (default 300000)",
+        {"message-rate", "N", "messages per second and connection", RateSetting(&RoomServer::Limits::messageRate)},
+        {"message-burst", "N", "messages in a burst", RateSetting(&RoomServer::Limits::messageBurst)},
+        {"flood-limit", "N", "messages dropped for rate before a disconnect", LimitSetting(&RoomServer::Limits::floodLimit, 1, 1000000)},
+        {"max-strikes", "N", "refused messages before a disconnect", LimitSetting(&RoomServer::Limits::maxStrikes, 1, 1000000)},
+        {"max-member-ttl-ms", "MS", "cap on a room's member time-to-live",
          LimitSetting(&RoomServer::Limits::maxMemberTtlMs, 0, 86400000)},
-        {"max-empty-room-ttl-ms", "MS", "cap on a room's empty-room time-to-live (default 300000)",
+        {"max-empty-room-ttl-ms", "MS", "cap on a room's empty-room time-to-live",
          LimitSetting(&RoomServer::Limits::maxEmptyRoomTtlMs, 0, 86400000)},
-        {"lonely-room-ttl-ms", "MS", "cap on both times of a room nobody but its creator joined (default 15000)",
+        {"lonely-room-ttl-ms", "MS", "cap on both times of a room nobody but its creator joined",
          LimitSetting(&RoomServer::Limits::lonelyRoomTtlMs, 0, 86400000)},
-        {"max-room-property-bytes", "N", "keys and values of one room's properties together (default 16384)",
+        {"max-room-property-bytes", "N", "keys and values of one room's properties together",
          LimitSetting(&RoomServer::Limits::maxRoomPropertyBytes, 64, 1 << 24)},
-        {"max-rooms-per-connection", "N", "rooms one connection created that are still alive (default 4)",
+        {"max-rooms-per-connection", "N", "rooms one connection created that are still alive",
          LimitSetting(&RoomServer::Limits::maxRoomsPerConnection, 1, 1000000)},
-        {"max-rooms-per-address", "N", "rooms created from one address that are still alive (default 100)",
+        {"max-rooms-per-address", "N", "rooms created from one address that are still alive",
          LimitSetting(&RoomServer::Limits::maxRoomsPerAddress, 1, 1000000)},
-        {"connection-rate-per-address", "N", "new connections per second from one address (default 20)",
+        {"connection-rate-per-address", "N", "new connections per second from one address",
          RateSetting(&RoomServer::Limits::connectionRatePerAddress)},
-        {"connection-burst-per-address", "N", "new connections in a burst from one address (default 100)",
+        {"connection-burst-per-address", "N", "new connections in a burst from one address",
          RateSetting(&RoomServer::Limits::connectionBurstPerAddress)},
-        {"failed-rejoin-rate-per-address", "N", "rejoins with a wrong secret per second from one address (default 1)",
+        {"failed-rejoin-rate-per-address", "N", "rejoins with a wrong secret per second from one address",
          RateSetting(&RoomServer::Limits::failedRejoinRatePerAddress)},
-        {"failed-rejoin-burst-per-address", "N", "rejoins with a wrong secret in a burst from one address (default 10)",
+        {"failed-rejoin-burst-per-address", "N", "rejoins with a wrong secret in a burst from one address",
          RateSetting(&RoomServer::Limits::failedRejoinBurstPerAddress)},
-        {"threads", "N", "socket threads (default 0: one per core, at most 8); rooms are shared by all",
+        {"threads", "N", "socket threads (0: one per core, at most 8); rooms are shared by all",
          IntSetting(&ServerSettings::threads, 0, 64)},
-        {"links-per-thread", "N", "links a socket thread takes before the next thread is used (default 500; 1: spread evenly)",
+        {"links-per-thread", "N", "links a socket thread takes before the next thread is used (1: spread evenly)",
          IntSetting(&ServerSettings::linksPerThread, 1, 1000000)},
         {"max-pending-per-address", "N",
-         "links of one address that have not yet said hello (HTTP or WebSocket) at once; more are refused (default 128)",
+         "links of one address that have not yet said hello (HTTP or WebSocket) at once; more are refused",
          IntSetting(&ServerSettings::maxPendingPerAddress, 1, 1000000)},
         {"quiet", "", "no connection log",
-         [](ServerSettings& s, const std::string& v) {
-             s.quiet = v.empty() || v == "1" || v == "true" || v == "yes";
-             return true;
-         }},
+         {[](ServerSettings& s, const std::string& v) {
+              s.quiet = v.empty() || v == "1" || v == "true" || v == "yes";
+              return true;
+          },
+          [](const ServerSettings& s) { return std::string(s.quiet ? "on" : "off"); }}},
     };
     return options;
 }
@@ -166,7 +219,7 @@ std::string Trim(const std::string& text) {
 bool ServerSettings::Apply(const std::string& name, const std::string& value, std::string& error) {
     for (const Option& option : Options()) {
         if (name != option.name) continue;
-        if (!option.apply(*this, value)) {
+        if (!option.field.apply(*this, value)) {
             error = "setting '" + name + "': unfit value '" + value + "'";
             return false;
         }
@@ -211,6 +264,10 @@ bool ServerSettings::ParseArguments(int argc, const char* const* argv, std::stri
             help = true;
             return true;
         }
+        if (arg == "--settings-table") {
+            settingsTable = true;
+            return true;
+        }
         if (arg.rfind("--", 0) != 0) {
             error = "unexpected argument '" + arg + "' (see --help)";
             return false;
@@ -243,11 +300,31 @@ std::string ServerSettings::Help() {
         << "Usage: snakes-server [--config FILE] [--NAME VALUE]...\n\n"
         << "  --help                 this text\n"
         << "  --config FILE          read settings from FILE (lines 'name = value', # comments); the command line wins\n";
+    const ServerSettings defaults;
     for (const Option& o : Options()) {
         std::string left = std::string("--") + o.name + (o.value[0] ? std::string(" ") + o.value : "");
         out << "  " << left;
         for (std::size_t i = left.size(); i < 23; ++i) out << ' ';
-        out << o.help << "\n";
+        out << o.help << "; default " << o.field.show(defaults) << "\n";
+    }
+    out << "  --settings-table       the settings as the Markdown table of docs/server.md\n";
+    return out.str();
+}
+
+std::string ServerSettings::SettingsTable() {
+    std::ostringstream out;
+    out << "| Setting | Default | Meaning |\n|---|---|---|\n";
+    const ServerSettings defaults;
+    for (const Option& o : Options()) {
+        std::string meaning = o.help;
+        // A bar inside a cell would end it.
+        for (std::size_t at = meaning.find('|'); at != std::string::npos; at = meaning.find('|', at + 2))
+            meaning.replace(at, 1, "\\|");
+        std::string value = o.value;
+        for (std::size_t at = value.find('|'); at != std::string::npos; at = value.find('|', at + 2))
+            value.replace(at, 1, "\\|");
+        out << "| `" << o.name << "`" << (value.empty() ? "" : " " + value) << " | " << o.field.show(defaults) << " | "
+            << meaning << " |\n";
     }
     return out.str();
 }

@@ -14,7 +14,11 @@ struct ServerSettings {
     std::string address = "127.0.0.1";
     int port = 7350;
     std::string staticDir;  // empty: no static files
-    std::string databasePath = "snakes-analytics.db";  // empty: analytics off
+    // The analytics database; empty: analytics off. snakes-server sets it to
+    // snakes-analytics.db in the user's data folder before it reads the
+    // command line; a service built into another program has none unless
+    // it names one.
+    std::string databasePath;
     std::vector<std::string> allowOrigins;  // browser origins besides the service's own
     // Host names the service is reached by (e.g. behind a proxy). A page's
     // own origin counts only when the Host it asked for is one of these, an
@@ -52,8 +56,12 @@ struct ServerSettings {
     // One setting by name, as a config file line gives it.
     bool Apply(const std::string& name, const std::string& value, std::string& error);
     static std::string Help();
+    // The settings table of docs/server.md: one row per setting, with its
+    // default, made from the same table as Help().
+    static std::string SettingsTable();
 
     bool help = false;
+    bool settingsTable = false;  // --settings-table
 };
 
 }  // namespace net

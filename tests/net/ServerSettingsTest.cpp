@@ -66,5 +66,39 @@ TEST(ServerSettings, HelpNamesEverySetting) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 
+// The settings table of docs/server.md is made from the same option table
+// as --help; when a setting or a default changes, the document must too
+// (snakes-server --settings-table prints the table to paste).
+TEST(ServerSettings, TheDocumentsTableIsTheOptionTable) {
+    std::ifstream in(SNAKES_DOCS_DIR "/server.md");
+    ASSERT_TRUE(in) << "docs/server.md not found";
+    std::string doc((std::istreambuf_iterator<char>(in)), {});
+    std::string table = ServerSettings::SettingsTable();
+    std::size_t start = doc.find("| Setting | Default | Meaning |");
+    ASSERT_NE(start, std::string::npos) << "no settings table in docs/server.md";
+    std::size_t end = doc.find("\n\n", start);
+    std::string documented = doc.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    EXPECT_EQ(documented, table) << "run snakes-server --settings-table and put its output in docs/server.md";
+    // Every setting has its row, with its default as the settings have it.
+    ServerSettings defaults;
+    EXPECT_NE(table.find("| `port` N | " + std::to_string(defaults.port) + " |"), std::string::npos);
+    EXPECT_NE(table.find("| `max-connections` N | " + std::to_string(defaults.limits.maxConnections) + " |"),
+              std::string::npos);
+    std::string help = ServerSettings::Help();
+    for (const char* name : {"address", "port", "db", "max-connections", "message-rate", "analytics-when-full", "quiet"})
+        EXPECT_NE(table.find(std::string("| `") + name + "`"), std::string::npos) << name;
+    EXPECT_NE(help.find("--max-connections N"), std::string::npos);
+    EXPECT_NE(help.find("default " + std::to_string(defaults.limits.maxConnections)), std::string::npos);
+}
+
+TEST(ServerSettings, TheSettingsTableFlagAsksForTheTable) {
+    const char* argv[] = {"x", "--settings-table"};
+    ServerSettings s;
+    std::string error;
+    ASSERT_TRUE(s.ParseArguments(2, argv, error)) << error;
+    EXPECT_TRUE(s.settingsTable);
+    EXPECT_FALSE(s.help);
+}
+
 }  // namespace
 }  // namespace net
