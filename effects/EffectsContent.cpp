@@ -108,9 +108,14 @@ engine::GameObject* BuildNotifyEffect(engine::Engine& engine, engine::GameObject
 }
 
 engine::GameObject* BuildSoundManager(engine::Engine& engine, const std::vector<SnakesData>& snakes,
-                                      const std::vector<LaddersData>& ladders) {
+                                      const std::vector<LaddersData>& ladders, bool withClips) {
     engine::GameObject* object = engine.CreateObject("SoundManager");
     auto* sound = object->AddComponent<SoundManager>();
+    if (!withClips) {
+        sound->snakeDialogue.resize(snakes.size());
+        sound->ladderDialogue.resize(ladders.size());
+        return object;
+    }
     sound->diceSound = SoundSynth::DiceRattle();
     sound->snakeSound = SoundSynth::SnakeHiss();
     sound->ladderUpSound = SoundSynth::LadderUp();

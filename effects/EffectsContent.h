@@ -15,8 +15,11 @@ namespace effects {
 engine::GameObject* BuildNotifyEffect(engine::Engine& engine, engine::GameObject* canvas);
 
 // "SoundManager" with every clip; one voice line per table entry, in order.
+// Without clips (a run nobody hears, such as a simulation) its requests are
+// timed as ever, so the match runs exactly the same, but no sound is made or
+// read from disk.
 engine::GameObject* BuildSoundManager(engine::Engine& engine, const std::vector<SnakesData>& snakes,
-                                      const std::vector<LaddersData>& ladders);
+                                      const std::vector<LaddersData>& ladders, bool withClips = true);
 
 // "s<origin>": the animated snake lying from its head square to its tail
 // square (animations "bite", "rest"). The object is the snake's whole drawing,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,14 @@ engine::AudioClipPtr SoundSynth::Aha() {
 }
 
 engine::AudioClipPtr SoundSynth::FallbackVoice(bool snake, int index) {
+    // Every match scene asks again for the lines of its board: each is made once.
+    static std::map<std::pair<bool, int>, engine::AudioClipPtr> made;
+    engine::AudioClipPtr& clip = made[{snake, index}];
+    if (!clip) clip = MakeFallbackVoice(snake, index);
+    return clip;
+}
+
+engine::AudioClipPtr SoundSynth::MakeFallbackVoice(bool snake, int index) {
     float base = 170.0f + 18.0f * static_cast<float>(((index % 5) + 5) % 5);
     std::vector<float> out;
     auto seed = static_cast<uint32_t>(index * 2 + (snake ? 1 : 2));

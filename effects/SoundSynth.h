@@ -21,5 +21,9 @@ public:
     static engine::AudioClipPtr Aha();
     // A short wordless voice line for a board entry that has no spoken one:
     // falling for a snake, rising for a ladder, pitched by index.
+    // The same clip for the same entry on every call.
     static engine::AudioClipPtr FallbackVoice(bool snake, int index);
+
+private:
+    static engine::AudioClipPtr MakeFallbackVoice(bool snake, int index);
 };

@@ -72,7 +72,14 @@ void AddNoiseBurst(std::vector<float>& out, float start, float duration, float c
     }
 }
 
+namespace {
+long clipsMade = 0;
+}  // namespace
+
+long ClipsMade() { return clipsMade; }
+
 engine::AudioClipPtr ToClip(std::string name, const std::vector<float>& samples, float peak) {
+    ++clipsMade;
     auto clip = std::make_shared<engine::AudioClip>();
     clip->name = std::move(name);
     clip->sampleRate = SampleRate;

@@ -99,5 +99,8 @@ void AddNoiseBurst(std::vector<float>& out, float start, float duration, float c
 // Scales to the peak and converts to 16-bit; the peak keeps headroom so
 // overlapping effects do not clip.
 engine::AudioClipPtr ToClip(std::string name, const std::vector<float>& samples, float peak = 0.8f);
+// Clips made by ToClip so far in this process: every synthesised sound goes
+// through it, so a run that must make none can be checked.
+long ClipsMade();
 
 }  // namespace synth

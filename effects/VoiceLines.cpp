@@ -12,7 +12,14 @@ std::string VoiceLines::FileName(bool snake, int origin, int destination) {
            ".wav";
 }
 
+namespace {
+std::optional<std::vector<std::string>> chosenFolders;
+}  // namespace
+
+void VoiceLines::SetFolders(std::optional<std::vector<std::string>> folders) { chosenFolders = std::move(folders); }
+
 std::vector<std::string> VoiceLines::SearchFolders() {
+    if (chosenFolders) return *chosenFolders;
     std::vector<std::string> folders;
     if (const char* env = std::getenv("SNAKES_ASSETS_DIR"); env && *env) folders.push_back(std::string(env) + "/voice");
 #ifdef SNAKES_BUILD_ASSETS_DIR
@@ -23,14 +30,14 @@ std::vector<std::string> VoiceLines::SearchFolders() {
 
 namespace {
 
-// What a search found for one line, with the folder the environment named then.
+// What a search found for one line, with the folders searched then.
 struct LineKey {
-    std::string assetsDir;
+    std::string folders;
     bool snake;
     int origin;
     int destination;
     bool operator<(const LineKey& o) const {
-        return std::tie(snake, origin, destination, assetsDir) < std::tie(o.snake, o.origin, o.destination, o.assetsDir);
+        return std::tie(snake, origin, destination, folders) < std::tie(o.snake, o.origin, o.destination, o.folders);
     }
 };
 
@@ -58,8 +65,9 @@ engine::AudioClipPtr VoiceLines::FindSpoken(bool snake, int origin, int destinat
     // Every match scene asks for the same lines again: the answer for a line
     // is kept, since the files behind it are only ever read once anyway.
     static std::map<LineKey, engine::AudioClipPtr> answers;
-    const char* env = std::getenv("SNAKES_ASSETS_DIR");
-    LineKey key{env ? env : "", snake, origin, destination};
+    std::string folders;
+    for (const std::string& f : SearchFolders()) folders += f + '\n';
+    LineKey key{std::move(folders), snake, origin, destination};
     auto it = answers.find(key);
     if (it != answers.end()) return it->second;
     engine::AudioClipPtr clip = Search(snake, origin, destination);

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     static std::string FileName(bool snake, int origin, int destination);
     // The folders searched, in order.
     static std::vector<std::string> SearchFolders();
+    // Searches these folders instead (an empty list: none, so every line is
+    // the made-up one); nullopt goes back to the folders named above.
+    static void SetFolders(std::optional<std::vector<std::string>> folders);
     // The spoken clip of one entry, or null when none is found.
     static engine::AudioClipPtr FindSpoken(bool snake, int origin, int destination);
 };

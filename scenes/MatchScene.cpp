@@ -156,7 +156,7 @@ void BuildCharacters(engine::Engine& e, GameManager& gm, const Board& board) {
 
 }  // namespace
 
-void BuildMatchScene(engine::Engine& e, const Board& board) {
+void BuildMatchScene(engine::Engine& e, const Board& board, MatchSceneOptions options) {
     // The match controller comes first: the HUD's start reads the play mode it sets.
     GameObject* gmObject = e.CreateObject("GameManager");
     GameManager* gm = gmObject->AddComponent<GameManager>();
@@ -194,13 +194,14 @@ void BuildMatchScene(engine::Engine& e, const Board& board) {
     multiplayer->GetComponent<MultiplayerGameManager>()->waitIndicator = connect->statusText;
     online::RegisterRoomTemplates(e, [](GameObject& token, int slot) { FillToken(token.GetEngine(), token, slot); });
 
-    effects::BuildSoundManager(e, board.snakes, board.ladders);
-    effects::BuildBackgroundMusic(e);
+    effects::BuildSoundManager(e, board.snakes, board.ladders, options.heard);
+    if (options.heard) effects::BuildBackgroundMusic(e);
     BuildAnalyticsController(e);
 }
 
-void RegisterSampleScene(engine::Engine& e, std::shared_ptr<const Board> board) {
-    e.RegisterScene("SampleScene", [board](engine::Engine& engine) { BuildMatchScene(engine, *board); });
+void RegisterSampleScene(engine::Engine& e, std::shared_ptr<const Board> board, MatchSceneOptions options) {
+    e.RegisterScene("SampleScene",
+                    [board, options](engine::Engine& engine) { BuildMatchScene(engine, *board, options); });
 }
 
 void RegisterSampleScene(engine::Engine& e) {

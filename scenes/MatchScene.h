@@ -7,11 +7,19 @@ class Engine;
 
 class Board;
 
+// How a match scene is built.
+struct MatchSceneOptions {
+    // False for a match nobody watches or hears (the simulator): no sound or
+    // music is made and nothing is read from disk for it. The match itself
+    // runs exactly as when heard, to the frame.
+    bool heard = true;
+};
+
 // "SampleScene": the match. Registers the scene with the shipped board, or
 // with the given one (a custom board file for the simulator or a test).
 void RegisterSampleScene(engine::Engine& e);
-void RegisterSampleScene(engine::Engine& e, std::shared_ptr<const Board> board);
+void RegisterSampleScene(engine::Engine& e, std::shared_ptr<const Board> board, MatchSceneOptions options = {});
 
 // Builds the match scene's objects in the current scene; what the registered
 // scene runs. Exposed for tests that build it inside a scene of their own.
-void BuildMatchScene(engine::Engine& e, const Board& board);
+void BuildMatchScene(engine::Engine& e, const Board& board, MatchSceneOptions options = {});

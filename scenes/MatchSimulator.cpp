@@ -53,7 +53,9 @@ MatchSimulator::MatchSimulator(Options o) : options(std::move(o)), engine(std::m
     prefs.SetInt(PrefKeys::PlayMode, static_cast<int>(GameManager::PlayMode::SinglePlayer));
     prefs.SetInt(PrefKeys::NumberOfPlayers, options.players);
     prefs.SetInt(PrefKeys::Mode, static_cast<int>(options.mode));
-    RegisterSampleScene(*engine, options.board);
+    // Nobody hears a simulated match: no sound is made for it, so neither the
+    // voice files nor the time to synthesise clips can change a run.
+    RegisterSampleScene(*engine, options.board, MatchSceneOptions{.heard = false});
     // The analytics front lives for the whole run, as the first scene of the game keeps it.
     if (engine::GameObject* analytics = BuildAnalyticsController(*engine)) analytics->DontDestroyOnLoad();
 }

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/snakes/Simulate.h"
+#include "effects/SynthKit.h"
+#include "effects/VoiceLines.h"
+#include "game/Board.h"
+#include "scenes/MatchSimulator.h"
+
+namespace {
+
+void Put16(std::string& s, int v) {
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>((v >> 8) & 0xff);
+}
+void Put32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// A 16-bit mono WAVE of the given length: a spoken line's stand-in.
+std::string Wave(double seconds) {
+    const std::uint32_t rate = 22050;
+    std::string data;
+    const int count = static_cast<int>(seconds * rate);
+    for (int i = 0; i < count; ++i) Put16(data, (i % 50) * 400 - 10000);
+    std::string body = "WAVEfmt ";
+    Put32(body, 16);
+    Put16(body, 1);
+    Put16(body, 1);
+    Put32(body, rate);
+    Put32(body, rate * 2);
+    Put16(body, 2);
+    Put16(body, 16);
+    body += "data";
+    Put32(body, static_cast<std::uint32_t>(data.size()));
+    body += data;
+    std::string out = "RIFF";
+    Put32(out, static_cast<std::uint32_t>(body.size()));
+    return out + body;
+}
+
+// A voice folder with a spoken line for every snake and ladder of the
+// shipped board, each of another length, as the build makes them.
+std::string VoiceFolder() {
+    char pattern[] = "/tmp/snakes-unheard-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir) return {};
+    const Board board = Board::Default();
+    double seconds = 0.6;
+    for (const SnakesData& s : board.snakes) {
+        std::ofstream(std::string(dir) + "/" + VoiceLines::FileName(true, s.origin, s.destination), std::ios::binary)
+            << Wave(seconds);
+        seconds += 0.13;
+    }
+    for (const LaddersData& l : board.ladders) {
+        std::ofstream(std::string(dir) + "/" + VoiceLines::FileName(false, l.origin, l.destination), std::ios::binary)
+            << Wave(seconds);
+        seconds += 0.11;
+    }
+    return dir;
+}
+
+// Puts the voice folders back to the default when a test ends.
+struct FoldersGuard {
+    ~FoldersGuard() { VoiceLines::SetFolders(std::nullopt); }
+};
+
+std::vector<MatchSimulator::MatchRecord> Play(int players, GameManager::GameMode mode, int count) {
+    MatchSimulator::Options o;
+    o.players = players;
+    o.mode = mode;
+    MatchSimulator simulator(o);
+    std::vector<MatchSimulator::MatchRecord> records;
+    for (int i = 0; i < count; ++i) records.push_back(simulator.Play(MatchSeed(31, i)));
+    return records;
+}
+
+std::string Describe(const MatchSimulator::MatchRecord& r) {
+    std::ostringstream out;
+    out << "seed " << r.seed << " finished " << r.finished << " frames " << r.frames << " seconds " << r.gameSeconds;
+    for (const auto& s : r.slots)
+        out << " | slot " << s.slot << " turns " << s.turns << " rolls " << s.rolls << " rank " << s.rank << " bites "
+            << s.bites << " climbs " << s.climbs;
+    return out.str();
+}
+
+std::string SimulateJson(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSimulate(args, out, err), 0) << err.str();
+    return out.str();
+}
+
+}  // namespace
+
+TEST(UnheardMatch, TheSameSeedPlaysTheSameWithAndWithoutTheVoiceFilesAndMakesNoSound) {
+    FoldersGuard guard;
+    const std::string folder = VoiceFolder();
+    ASSERT_FALSE(folder.empty());
+    const Board board = Board::Default();
+    ASSERT_FALSE(board.snakes.empty());
+
+    VoiceLines::SetFolders(std::vector<std::string>{folder});
+    // The folder is really found: a heard match would speak these lines.
+    ASSERT_TRUE(VoiceLines::FindSpoken(true, board.snakes[0].origin, board.snakes[0].destination));
+    const long clipsBefore = synth::ClipsMade();
+    auto spoken = Play(2, GameManager::GameMode::Normal, 12);
+    auto spokenTwist = Play(3, GameManager::GameMode::Twist, 6);
+    const std::string spokenJson = SimulateJson({"--matches", "20", "--seed", "5", "--json"});
+
+    VoiceLines::SetFolders(std::vector<std::string>{});
+    ASSERT_FALSE(VoiceLines::FindSpoken(true, board.snakes[0].origin, board.snakes[0].destination));
+    auto unspoken = Play(2, GameManager::GameMode::Normal, 12);
+    auto unspokenTwist = Play(3, GameManager::GameMode::Twist, 6);
+    const std::string unspokenJson = SimulateJson({"--matches", "20", "--seed", "5", "--json"});
+
+    // Nothing was synthesised for any of those matches, with the files or without.
+    EXPECT_EQ(synth::ClipsMade(), clipsBefore);
+
+    ASSERT_EQ(spoken.size(), unspoken.size());
+    for (size_t i = 0; i < spoken.size(); ++i) {
+        ASSERT_TRUE(spoken[i].finished) << Describe(spoken[i]);
+        EXPECT_EQ(Describe(spoken[i]), Describe(unspoken[i]));
+    }
+    ASSERT_EQ(spokenTwist.size(), unspokenTwist.size());
+    for (size_t i = 0; i < spokenTwist.size(); ++i) EXPECT_EQ(Describe(spokenTwist[i]), Describe(unspokenTwist[i]));
+    EXPECT_EQ(spokenJson, unspokenJson);
+    EXPECT_EQ(std::count(spokenJson.begin(), spokenJson.end(), '\n'), 20);
+}
