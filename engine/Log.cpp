@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/Utf8.h"
+
 namespace engine {
 namespace {
 std::map<int, Log::Sink>& Sinks() {
@@ -57,32 +59,21 @@ std::string Log::Escape(std::string_view text) {
         if (c == '\\') { out += "\\\\"; ++i; continue; }
         if (c < 0x80) { out += static_cast<char>(c); ++i; continue; }
         // Validate one UTF-8 sequence; anything malformed is escaped byte by byte.
-        int len = (c >= 0xF0 && c <= 0xF4) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC2 && c <= 0xDF) ? 2 : 0;
-        if (c >= 0xF5) len = 0;
-        bool ok = len > 0 && i + len <= text.size();
-        unsigned cp = 0;
-        if (ok) {
-            cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-            for (int k = 1; k < len; ++k) {
-                unsigned char cc = static_cast<unsigned char>(text[i + k]);
-                if ((cc & 0xC0) != 0x80) { ok = false; break; }
-                cp = (cp << 6) | (cc & 0x3F);
-            }
-        }
-        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        // C1 controls and the line and paragraph separators also break lines in some viewers.
-        if (ok && ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029)) {
-            out += "\\u";
-            hex(cp, 4);
-            i += len;
-            continue;
-        }
-        if (!ok) {
+        char32_t cp = 0;
+        size_t len = utf8::Decode(text, i, cp);
+        if (len == 0) {
             out += "\\x";
             hex(c, 2);
             ++i;
+            continue;
+        }
+        // C1 controls and the line and paragraph separators also break lines
+        // in some viewers; the invisible format characters could make a line
+        // read as another one.
+        if (utf8::IsUnsafe(cp)) {
+            out += "\\u";
+            hex(static_cast<unsigned>(cp), cp > 0xFFFF ? 6 : 4);
+            i += len;
             continue;
         }
         out.append(text.substr(i, len));

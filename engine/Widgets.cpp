@@ -58,7 +58,7 @@ void InputField::Changed() {
     if (onValueChanged) onValueChanged(text);
     // A handler may cut the text back (a byte limit): the caret stays inside it, on a boundary.
     if (caret > text.size()) caret = text.size();
-    while (caret > 0 && caret < text.size() && (static_cast<unsigned char>(text[caret]) & 0xC0) == 0x80) --caret;
+    while (caret > 0 && caret < text.size() && utf8::IsContinuation(static_cast<unsigned char>(text[caret]))) --caret;
 }
 
 void InputField::SetText(std::string_view value) {
@@ -110,14 +110,14 @@ namespace {
 size_t PreviousBoundary(const std::string& s, size_t at) {
     if (at == 0) return 0;
     size_t p = at - 1;
-    while (p > 0 && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) --p;
+    while (p > 0 && utf8::IsContinuation(static_cast<unsigned char>(s[p]))) --p;
     return p;
 }
 
 size_t NextBoundary(const std::string& s, size_t at) {
     if (at >= s.size()) return s.size();
     size_t p = at + 1;
-    while (p < s.size() && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) ++p;
+    while (p < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[p]))) ++p;
     return p;
 }
 

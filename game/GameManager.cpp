@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Text.h"
+#include "engine/Utf8.h"
 #include "game/DiceController.h"
 #include "game/MatchDisplay.h"
 #include "game/MatchFeedback.h"
@@ -160,7 +161,9 @@ void GameManager::OfflineSetPlayerName() {
     auto set = [this](int slot, std::string text) {
         if (engine::Text* name = uiManager->PlayerName(slot)) name->text = std::move(text);
     };
-    set(0, Prefs().GetString(PrefKeys::Username, ""));
+    // The stored name is shown as any name from outside would be: without
+    // controls or characters that hide or reorder text.
+    set(0, engine::utf8::StripControls(Prefs().GetString(PrefKeys::Username, "")));
     if (playMode == PlayMode::LocalMultiplayer) {
         // Everyone at the device is a person here, so nobody is labelled a bot.
         set(1, "Player 2");
@@ -481,7 +484,7 @@ void GameManager::SwitchMultiplayerTurn(int endingSlot) {
 
 void GameManager::SetPlayerName(const std::string& n, int p) {
     if (!uiManager || p < 0 || p >= static_cast<int>(allPlayers.size())) return;
-    if (engine::Text* label = uiManager->PlayerName(p)) label->text = n;
+    if (engine::Text* label = uiManager->PlayerName(p)) label->text = engine::utf8::StripControls(n);
     if (room) room->MatchStateChanged();
 }
 

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "engine/Utf8.h"
+
 namespace engine::render {
 
 namespace {
@@ -17,7 +19,7 @@ const char* KindName(const Paint& p) {
 size_t CodePoints(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
+        if (!utf8::IsContinuation(c)) ++n;
     return n;
 }
 }  // namespace

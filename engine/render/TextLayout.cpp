@@ -11,7 +11,7 @@ namespace {
 
 size_t NextCodePoint(std::string_view s, size_t i) {
     ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    while (i < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[i]))) ++i;
     return i;
 }
 

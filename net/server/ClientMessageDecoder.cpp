@@ -10,6 +10,7 @@
 #include "net/NetJson.h"
 #include "net/Protocol.h"
 #include "net/TextRules.h"
+#include "text/Utf8.h"
 
 namespace net {
 namespace {
@@ -747,29 +748,11 @@ private:
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 3) - 0xDC00);
                     i += 6;
                 }
-                AppendUtf8(out, cp);
+                text::utf8::Append(out, cp);
                 break;
             }
             default: out.push_back(e);  // " \ /
             }
-        }
-    }
-
-    static void AppendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
         }
     }
 

@@ -147,6 +147,41 @@ TEST_F(EnterName, ControlCharactersNeverReachTheStoredNameOrTheLog) {
     EXPECT_EQ(log.Count("Username: AnnINFO 99[2J"), 1);
 }
 
+// A name that shows as someone else's, or as nothing: right-to-left
+// overrides, isolates, marks, zero-width and tag characters never reach the
+// stored name, and a name made only of them is blank.
+struct HiddenCharacters {
+    const char* typed;
+    const char* stored;  // null: blank, the prompt shows
+};
+struct EnterNameHidden : EnterName, ::testing::WithParamInterface<HiddenCharacters> {};
+
+TEST_P(EnterNameHidden, CharactersThatHideOrReorderTheNameAreDroppedAsControlsAre) {
+    const HiddenCharacters& c = GetParam();
+    Type(c.typed);
+    Confirm();
+    if (!c.stored) {
+        EXPECT_TRUE(prompt->ActiveSelf());
+        EXPECT_FALSE(engine.Prefs().HasKey(PrefKeys::Username));
+        EXPECT_FALSE(engine.IsSceneLoadPending());
+        return;
+    }
+    EXPECT_FALSE(prompt->ActiveSelf());
+    EXPECT_EQ(engine.Prefs().GetString(PrefKeys::Username), c.stored);
+    EXPECT_TRUE(engine.IsSceneLoadPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EnterNameHidden,
+    ::testing::Values(
+        HiddenCharacters{"Ann\xE2\x80\xAEnnA", "AnnnnA"},                   // U+202E right-to-left override
+        HiddenCharacters{"\xE2\x81\xA6" "Bo" "\xE2\x81\xA9", "Bo"},          // U+2066 .. U+2069 isolate
+        HiddenCharacters{"C\xE2\x80\x8Fy\xE2\x80\x8E", "Cy"},                // right-to-left, left-to-right mark
+        HiddenCharacters{"D\xE2\x80\x8B" "i\xEF\xBB\xBF", "Di"},             // zero-width space, byte-order mark
+        HiddenCharacters{"E\xF3\xA0\x80\x81" "d\xF3\xA0\x81\xA1", "Ed"},   // tag characters
+        HiddenCharacters{"F\xE2\x80\xA8o", "Fo"},                           // U+2028 line separator
+        HiddenCharacters{"\xE2\x80\x8B\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0", nullptr}));  // nothing visible
+
 TEST(NameCheck, OnlyUnicodeWhiteSpaceCountsAsBlank) {
     struct Case {
         const char* name;
