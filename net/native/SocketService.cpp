@@ -2,6 +2,8 @@
 
 #include "net/native/SocketService.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <boost/asio/error.hpp>
 #include <boost/beast/core/error.hpp>
@@ -14,20 +16,32 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 
-int ThreadCount(int setting) {
+}  // namespace
+
+int UsableCores() {
+    // hardware_concurrency() counts the machine's cores, not the ones this
+    // process was allowed (taskset, cgroup cpusets): threads beyond those
+    // only take turns on them.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int n = CPU_COUNT(&allowed);
+        if (n > 0) return n;
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int SocketThreadCount(int setting, int usableCores) {
     if (setting > 0) return setting;
     // Eight keep 1000 busy rooms under a millisecond or two; more have not
     // been seen to help.
-    unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    return std::clamp(usableCores, 1, 8);
 }
-
-}  // namespace
 
 SocketService::SocketService(ServerSettings s, RoomServer::Clock clock, Logger logger)
     : settings(std::move(s)),
       logger(std::move(logger)),
-      workers(static_cast<std::size_t>(ThreadCount(settings.threads))),
+      workers(static_cast<std::size_t>(SocketThreadCount(settings.threads, UsableCores()))),
       rooms(settings.limits, std::move(clock), MakeRoomLogger()),
       router(settings, rooms.Metrics()) {
     linkCap = static_cast<int>(std::min<std::size_t>(settings.limits.maxConnections, 1 << 30));

@@ -175,6 +175,12 @@ private:
     std::unique_lock<RoomServerLock> lock;
 };
 
+// Cores this process may run on (its CPU affinity), at least 1.
+int UsableCores();
+// Socket threads for the `threads` setting: the setting when above 0, else
+// one per usable core, at most 8.
+int SocketThreadCount(int setting, int usableCores);
+
 // Socket errors that are an ordinary end of a link, not worth counting.
 bool IsQuietError(const boost::system::error_code& ec);
 // The peer's address as text, "unknown" when the socket has none.

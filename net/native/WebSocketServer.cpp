@@ -77,6 +77,7 @@ public:
     }
 
     int LinkCap() const { return service.linkCap; }
+    int SocketThreads() const { return static_cast<int>(service.workers.size()); }
 
     void Stop(std::string cause) {
         asio::post(service.workers[0].ioc, [this, cause] { Shutdown(cause); });
@@ -189,6 +190,7 @@ bool WebSocketServer::Listen(std::string& error, bool* addressInUse) { return im
 int WebSocketServer::Port() const { return impl->port; }
 
 int WebSocketServer::LinkCap() const { return impl->LinkCap(); }
+int WebSocketServer::SocketThreads() const { return impl->SocketThreads(); }
 
 void WebSocketServer::StopOnSignals(std::initializer_list<int> signals) { impl->StopOnSignals(signals); }
 

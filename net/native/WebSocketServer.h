@@ -37,6 +37,9 @@ public:
     // max-connections, or fewer when the open-files limit is lower. Known
     // once Listen() succeeded.
     int LinkCap() const;
+    // Socket threads Run() serves on: the `threads` setting, or by default
+    // one per core the process may run on (its CPU affinity), at most 8.
+    int SocketThreads() const;
     // Before Run(): a stop with the cause "serverShutdown" when one of these
     // signals arrives, watched by the service's own loop.
     void StopOnSignals(std::initializer_list<int> signals);

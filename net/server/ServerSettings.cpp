@@ -190,7 +190,7 @@ const std::vector<Option>& Options() {
          RateSetting(&RoomServer::Limits::failedRejoinRatePerAddress)},
         {"failed-rejoin-burst-per-address", "N", "rejoins with a wrong secret in a burst from one address",
          RateSetting(&RoomServer::Limits::failedRejoinBurstPerAddress)},
-        {"threads", "N", "socket threads (0: one per core, at most 8); rooms are shared by all",
+        {"threads", "N", "socket threads (0: one per core the process may run on, at most 8); rooms are shared by all",
          IntSetting(&ServerSettings::threads, 0, 64)},
         {"links-per-thread", "N", "links a socket thread takes before the next thread is used (1: spread evenly)",
          IntSetting(&ServerSettings::linksPerThread, 1, 1000000)},

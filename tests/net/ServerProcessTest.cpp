@@ -4,6 +4,7 @@
 // stop shows here as a failed exit.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +125,35 @@ TEST(ServerProcess, SigtermAfterClientsOnSeveralThreadsLeftStopsCleanly) {
     server.WaitFor("stopped", 1000);
     EXPECT_NE(server.output.find("shutting down: serverShutdown"), std::string::npos) << server.output;
     EXPECT_NE(server.output.find("stopped"), std::string::npos) << server.output;
+}
+
+// Started on fewer cores than the machine has (as under taskset or a
+// container's cpuset), the default socket threads follow the cores the
+// process may run on, not the machine's count.
+TEST(ServerProcess, DefaultThreadsFollowTheCoresItMayRunOn) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) < 3) GTEST_SKIP() << "needs three cores to start the server on two of them";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    // The child inherits the mask of the thread that forks it: set on this
+    // thread for the fork only.
+    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+    ServerProcess server({"--port", "0", "--db", ""});
+    ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    ASSERT_GT(server.pid, 0);
+    ASSERT_TRUE(server.WaitFor("socket threads")) << server.output;
+    EXPECT_NE(server.output.find(", 2 socket threads"), std::string::npos) << server.output;
+
+    ServerProcess chosen({"--port", "0", "--db", "", "--threads", "3"});
+    ASSERT_TRUE(chosen.WaitFor("socket threads")) << chosen.output;
+    EXPECT_NE(chosen.output.find(", 3 socket threads"), std::string::npos) << chosen.output;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/native/SocketService.h"
 #include "net/native/WebSocketServer.h"
 #include "net/native/WebSocketTransport.h"
 #include "tests/net/TestBed.h"
@@ -38,6 +40,42 @@ ServerSettings SpreadSettings() {
     // for a thread other than its own.
     s.linksPerThread = 1;
     return s;
+}
+
+// The default socket threads are one per core this process may run on, at
+// most 8; a `threads` setting above 0 is taken as it is.
+TEST(SocketService, DefaultThreadsAreTheUsableCoresUpToEight) {
+    struct Case {
+        int setting, cores, threads;
+    } cases[] = {{0, 1, 1}, {0, 2, 2}, {0, 5, 5}, {0, 8, 8}, {0, 15, 8}, {0, 64, 8}, {3, 15, 3}, {12, 2, 12}, {1, 8, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(native::SocketThreadCount(c.setting, c.cores), c.threads) << c.setting << " " << c.cores;
+
+    // On a thread allowed fewer cores than it had, the count follows the
+    // mask, and so does a service built there.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(native::UsableCores(), CPU_COUNT(&allowed));
+    if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "needs two cores to give a thread one of them";
+    int usable = 0, threads = 0;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        if (::sched_setaffinity(0, sizeof one, &one) != 0) return;
+        usable = native::UsableCores();
+        ServerSettings s = SpreadSettings();
+        s.threads = 0;
+        WebSocketServer server(s);
+        threads = server.SocketThreads();
+    }).join();
+    EXPECT_EQ(usable, 1);
+    EXPECT_EQ(threads, 1);
 }
 
 template <class Done>
