@@ -5,6 +5,14 @@
 mergeInto(LibraryManager.library, {
   $SW__postset: 'SW.init();',
   $SW: {
+    // For whoever measures the page: sounds started, voices playing now, and
+    // whether the browser lets them be heard (running after the first touch).
+    count: function () {
+      var stats = window.snakesStats || (window.snakesStats = { frames: [] });
+      stats.playing = Object.keys(SW.voices).length;
+      if (SW.audio) stats.audio = SW.audio.state;
+      return stats;
+    },
     canvases: [null],  // by image id; 0 is the screen
     contexts: [null],
     freeIds: [],
@@ -388,9 +396,11 @@ mergeInto(LibraryManager.library, {
     src.connect(gain);
     gain.connect(ctx.destination);
     var entry = { src: src, gain: gain };
-    src.onended = function () { if (SW.voices[voice] === entry) delete SW.voices[voice]; };
+    src.onended = function () { if (SW.voices[voice] === entry) { delete SW.voices[voice]; SW.count(); } };
     SW.voices[voice] = entry;
     src.start();
+    var stats = SW.count();
+    stats.sounds = (stats.sounds || 0) + 1;
   },
   web_audio_stop__deps: ['$SW'],
   web_audio_stop: function (voice) {
@@ -398,6 +408,7 @@ mergeInto(LibraryManager.library, {
     if (!v) return;
     try { v.src.stop(); } catch (e) {}
     delete SW.voices[voice];
+    SW.count();
   },
   web_audio_volume__deps: ['$SW'],
   web_audio_volume: function (voice, volume) {

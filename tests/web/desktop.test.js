@@ -27,6 +27,14 @@ module.exports = async function desktopTest(server, browser) {
   const canvas = await page.locator('#screen').boundingBox();
   assert.ok(canvas.width === 1280 && canvas.height === 800, 'the canvas fills the window');
   await page.waitForTimeout(500);
+  // The menu's music plays through WebAudio; its toggle stops and starts it.
+  const audio = () => page.evaluate(() => { const s = window.snakesStats || {}; return { playing: s.playing, audio: s.audio }; });
+  await h.until('the music playing', async () => (await audio()).playing >= 1, 5000, log);
+  await h.tap(page, 'MainPanel/MusicButton', log);
+  await h.until('the music stopped by its toggle', async () => (await audio()).playing === 0, 5000, log);
+  await h.tap(page, 'MainPanel/MusicButton', log);
+  await h.until('the music back', async () => (await audio()).playing >= 1, 5000, log);
+  assert.strictEqual((await audio()).audio, 'running', 'a click started sound');
   // The browser's back button is the game's back key: it closes the panel
   // that was opened, and the page stays on the game.
   await h.tap(page, 'MainPanel/HowToPlayButton', log);

@@ -110,6 +110,9 @@ module.exports = async function phoneTest(server, browser) {
     await page.waitForTimeout(250);
   }
   await page.evaluate(() => Module._web_set_speed(1));
+  const sound = await page.evaluate(() => ({ sounds: window.snakesStats.sounds || 0, audio: window.snakesStats.audio }));
+  assert.ok(sound.sounds > 10 && sound.audio === 'running', 'the match was heard, the first touch having started sound: ' +
+            JSON.stringify(sound));
   assert.ok(voices.length > 0 && voices.every((v) => v.status === 200),
             'the snakes and ladders met spoke their lines, fetched as they came: ' + JSON.stringify(voices));
   // The advert at the end of the match comes over the results; closed, it shows them.
