@@ -15,6 +15,7 @@
 #include "engine/TextMesh.h"
 #include "game/Board.h"
 #include "game/BoardLayout.h"
+#include "game/BoardNumbers.h"
 #include "scenes/ScreenWidgets.h"
 #include "ui/NameToTextMesh.h"
 #include "ui/TutorialManager.h"
@@ -80,13 +81,6 @@ void Span(engine::Engine& e, const std::string& name, engine::GameObject* parent
     r->gameObject->transform.localRotation = std::atan2(dy, dx) * 180.0f / 3.14159265f;
 }
 
-bool IsPrime(int n) {
-    if (n < 2) return false;
-    for (int d = 2; d * d <= n; ++d)
-        if (n % d == 0) return false;
-    return true;
-}
-
 engine::GameObject* Group(engine::Engine& e, const std::string& name, engine::GameObject* parent, bool active = false) {
     engine::GameObject* o = e.CreateObject(name, parent);
     o->SetActive(active);
@@ -150,7 +144,7 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     engine::GameObject* squares = Group(e, "Squares", board);
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
         Vec3 c = BoardLayout::SquareCentre(n);
-        if (IsPrime(n))
+        if (BoardNumbers::IsPrime(n))
             Sprite(e, "P" + std::to_string(n), primes, "tutorial/mark-prime", {c.x, c.y, -0.3f}, {0.9f, 0.9f}, 3,
                    palette::Leaf);
         int root = static_cast<int>(std::lround(std::sqrt(n)));

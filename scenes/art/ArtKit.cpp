@@ -93,17 +93,4 @@ void Sparkle(VectorCanvas& c, float cx, float cy, float size, Color colour) {
     c.Fill(Paint::Solid(colour));
 }
 
-bool IsPrime(int n) {
-    if (n < 2) return false;
-    for (int d = 2; d * d <= n; ++d)
-        if (n % d == 0) return false;
-    return true;
-}
-
-bool IsPerfectSquare(int n) {
-    if (n < 1) return false;
-    int r = static_cast<int>(std::lround(std::sqrt(static_cast<double>(n))));
-    return r * r == n;
-}
-
 }  // namespace art

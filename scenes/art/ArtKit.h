@@ -61,8 +61,4 @@ void GlossyBall(VectorCanvas& c, float cx, float cy, float radius, Color base);
 void StarPath(VectorCanvas& c, float cx, float cy, float outer, float inner, int points, float turn = 0);
 void Sparkle(VectorCanvas& c, float cx, float cy, float size, Color colour);
 
-// Whether n (1..100) is a prime, or a perfect square: the board's two markings.
-bool IsPrime(int n);
-bool IsPerfectSquare(int n);
-
 }  // namespace art

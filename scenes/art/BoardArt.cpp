@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/render/TextLayout.h"
+#include "game/BoardNumbers.h"
 
 #include "scenes/art/ArtAreas.h"
 #include "scenes/art/ArtKit.h"
@@ -122,8 +123,8 @@ void PaintBoardPicture(VectorCanvas& c, float spanSquares, bool markings, bool g
         c.Stroke(Paint::Solid(WithAlpha(Darker(base, 0.45f), 0.55f)), std::max(1.0f, unit * 0.03f));
 
         // 1 and 100 are perfect squares too, but no snake can lie there.
-        bool square = IsPerfectSquare(n) && n > 1 && n < 100;
-        if (square || IsPrime(n)) {
+        bool square = BoardNumbers::IsPerfectSquare(n) && n > 1 && n < 100;
+        if (square || BoardNumbers::IsPrime(n)) {
             Color ring = square ? Hex(0xE8453C) : Hex(0x2E9E46);
             float rr = unit * 0.3f;
             c.BeginPath();

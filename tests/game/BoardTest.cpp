@@ -5,9 +5,11 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/Board.h"
 #include "game/BoardLayout.h"
+#include "game/BoardNumbers.h"
 
 namespace {
 
@@ -151,4 +153,23 @@ TEST(BoardLayout, SquaresRunBackAndForthFromTheBottomLeft) {
         EXPECT_FLOAT_EQ(p.x, c.x) << c.square;
         EXPECT_FLOAT_EQ(p.y, c.y) << c.square;
     }
+}
+
+// The markings the pop-ups, the tutorial and the board picture draw from.
+TEST(BoardNumbers, PrimesAndSquaresOfTheBoard) {
+    std::vector<int> primes, squares;
+    for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
+        if (BoardNumbers::IsPrime(n)) primes.push_back(n);
+        if (BoardNumbers::IsPerfectSquare(n)) squares.push_back(n);
+    }
+    EXPECT_EQ(primes.size(), 25u);
+    EXPECT_EQ(primes.front(), 2);
+    EXPECT_EQ(primes.back(), 97);
+    for (int p : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97})
+        EXPECT_TRUE(BoardNumbers::IsPrime(p)) << p;
+    EXPECT_EQ(squares, (std::vector<int>{1, 4, 9, 16, 25, 36, 49, 64, 81, 100}));
+    EXPECT_FALSE(BoardNumbers::IsPrime(0));
+    EXPECT_FALSE(BoardNumbers::IsPrime(1));
+    EXPECT_FALSE(BoardNumbers::IsPrime(-7));
+    EXPECT_FALSE(BoardNumbers::IsPerfectSquare(-4));
 }
