@@ -281,15 +281,10 @@ void GameManager::UpdatePlayerPosition(int playerIndex, int playerPosition) {
 
 void GameManager::RemoveFromActivePlayers(int playerNumber) {
     --activePlayers;
-    if (activePlayers <= 1) {
-        if (!gameOver) {
-            gameOver = true;
-            StartSequence(ShowGameOverScreenAfterDelay());
-            MatchServices::PostGameComplete(PlayModeName(playMode));
-        }
-    } else {
+    if (activePlayers <= 1)
+        EndMatch();
+    else
         CanRollAgain();
-    }
     if (uiManager) {
         uiManager->AssignPlayerRank(playerNumber);
         uiManager->RefreshUIStats();

@@ -76,52 +76,33 @@ bool MainMenuUIHandler::HandleBackKey() {
 
 // --- start operations and choices ---------------------------------------------
 
-void MainMenuUIHandler::StartNormalMode() {
-    Prefs().SetInt(PrefKeys::Mode, 0);
-    Prefs().SetInt(PrefKeys::PlayMode, 0);
+void MainMenuUIHandler::StartNormalMode() { StartMode(0, 0); }
+void MainMenuUIHandler::StartTwistMode() { StartMode(1, 0); }
+void MainMenuUIHandler::StartLocalMultiplayerNormalMode() { StartMode(0, 1); }
+void MainMenuUIHandler::StartLocalMultiplayerTwistMode() { StartMode(1, 1); }
+
+void MainMenuUIHandler::StartMode(int mode, int playMode) {
+    Prefs().SetInt(PrefKeys::Mode, mode);
+    Prefs().SetInt(PrefKeys::PlayMode, playMode);
     ShowNumberOfPlayersPanel(true);
 }
 
-void MainMenuUIHandler::StartTwistMode() {
-    Prefs().SetInt(PrefKeys::Mode, 1);
-    Prefs().SetInt(PrefKeys::PlayMode, 0);
-    ShowNumberOfPlayersPanel(true);
+void MainMenuUIHandler::SetNormalMode() { ChooseRules(0); }
+void MainMenuUIHandler::SetTwistMode() { ChooseRules(1); }
+
+void MainMenuUIHandler::ChooseRules(int mode) {
+    Prefs().SetInt(PrefKeys::Mode, mode);
+    if (normalPlayMode) normalPlayMode->sprite = mode == 0 ? selectedPlayMode : deSelectedPlayMode;
+    if (twistPlayMode) twistPlayMode->sprite = mode == 1 ? selectedPlayMode : deSelectedPlayMode;
 }
 
-void MainMenuUIHandler::StartLocalMultiplayerNormalMode() {
-    Prefs().SetInt(PrefKeys::Mode, 0);
-    Prefs().SetInt(PrefKeys::PlayMode, 1);
-    ShowNumberOfPlayersPanel(true);
-}
+void MainMenuUIHandler::SetLocalMode() { ChooseWayToPlay(1); }
+void MainMenuUIHandler::SetOnlineMode() { ChooseWayToPlay(2); }
 
-void MainMenuUIHandler::StartLocalMultiplayerTwistMode() {
-    Prefs().SetInt(PrefKeys::Mode, 1);
-    Prefs().SetInt(PrefKeys::PlayMode, 1);
-    ShowNumberOfPlayersPanel(true);
-}
-
-void MainMenuUIHandler::SetNormalMode() {
-    Prefs().SetInt(PrefKeys::Mode, 0);
-    if (normalPlayMode) normalPlayMode->sprite = selectedPlayMode;
-    if (twistPlayMode) twistPlayMode->sprite = deSelectedPlayMode;
-}
-
-void MainMenuUIHandler::SetTwistMode() {
-    Prefs().SetInt(PrefKeys::Mode, 1);
-    if (normalPlayMode) normalPlayMode->sprite = deSelectedPlayMode;
-    if (twistPlayMode) twistPlayMode->sprite = selectedPlayMode;
-}
-
-void MainMenuUIHandler::SetLocalMode() {
-    Prefs().SetInt(PrefKeys::PlayMode, 1);
-    if (modeLocalButton) modeLocalButton->color = selectedMode;
-    if (modeOnlineButton) modeOnlineButton->color = deSelectedMode;
-}
-
-void MainMenuUIHandler::SetOnlineMode() {
-    Prefs().SetInt(PrefKeys::PlayMode, 2);
-    if (modeLocalButton) modeLocalButton->color = deSelectedMode;
-    if (modeOnlineButton) modeOnlineButton->color = selectedMode;
+void MainMenuUIHandler::ChooseWayToPlay(int playMode) {
+    Prefs().SetInt(PrefKeys::PlayMode, playMode);
+    if (modeLocalButton) modeLocalButton->color = playMode == 1 ? selectedMode : deSelectedMode;
+    if (modeOnlineButton) modeOnlineButton->color = playMode == 2 ? selectedMode : deSelectedMode;
 }
 
 void MainMenuUIHandler::ChooseOnlineMode() {

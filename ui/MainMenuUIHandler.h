@@ -104,6 +104,11 @@ private:
         engine::SequenceId id;
     };
 
+    // What the four start operations, the two rule-set setters and the two
+    // way-to-play setters do, each with its own values (the stored ones).
+    void StartMode(int mode, int playMode);
+    void ChooseRules(int mode);
+    void ChooseWayToPlay(int playMode);
     void ShowPanel(engine::GameObject* panel, bool show, engine::Sequence (MainMenuUIHandler::*hide)());
     engine::Sequence HidePanel(engine::GameObject* panel, bool restoreMainPanel);
     void CancelHide(engine::GameObject* panel);
