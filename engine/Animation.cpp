@@ -56,6 +56,13 @@ bool Animation::Play(std::string_view name) {
         baseScale = transform->localScale;
         baseRotation = transform->localRotation;
         baseAlpha = gameObject->alpha;
+        if (!GetEngine().Watched()) {
+            // Nobody sees it play: the clip's end at once (a loop stays at its start).
+            Apply(clips[i].loop ? 0 : currentLength);
+            if (!clips[i].loop) current = -1;
+            SetWantsUpdate(false);
+            return true;
+        }
         Apply(0);
         return true;
     }

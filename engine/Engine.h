@@ -140,6 +140,12 @@ public:
     void FastForward(double seconds, double frameStep = 1.0 / 60);
     // Called by a component's Update when it needs real frames (a tumbling die).
     void RequestFrames() { framesRequested = true; }
+    // False while nobody looks at the screen (a simulation): what only moves
+    // the picture (clips, glides, hops) goes straight to where it ends instead
+    // of being played frame by frame. Nothing it does may start a sequence or
+    // ask for frames, so the game runs to the same frames either way.
+    void SetWatched(bool watched) { this->watched = watched; }
+    bool Watched() const { return watched; }
     // Runs fn at the start of every frame (network and SDK events are handled
     // between frames through this). Returns an id for RemoveFramePump.
     int AddFramePump(std::function<void()> fn);
@@ -253,6 +259,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> framePumps;
     int nextPumpId = 1;
     bool framesRequested = false;
+    bool watched = true;
     bool quitRequested = false;
     Engine* previousCurrent = nullptr;
 };

@@ -57,6 +57,11 @@ void Player::Target(engine::GameObject* square) {
     engine::Vec3 p = square->transform.Position();
     float z = selfTransform ? selfTransform->Position().z : transform->Position().z;
     nextPosition = engine::Vec3(p.x, p.y, z) + positionOffset;
+    if (!GetEngine().Watched() && selfTransform) {
+        // Nobody sees the glide: the token is there at once.
+        selfTransform->SetPosition(nextPosition);
+        return;
+    }
     SetWantsUpdate(true);
 }
 

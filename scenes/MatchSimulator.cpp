@@ -54,8 +54,10 @@ MatchSimulator::MatchSimulator(Options o) : options(std::move(o)), engine(std::m
     prefs.SetInt(PrefKeys::NumberOfPlayers, options.players);
     prefs.SetInt(PrefKeys::Mode, static_cast<int>(options.mode));
     // Nobody hears a simulated match: no sound is made for it, so neither the
-    // voice files nor the time to synthesise clips can change a run.
-    RegisterSampleScene(*engine, options.board, MatchSceneOptions{.heard = false});
+    // voice files nor the time to synthesise clips can change a run. Nor is
+    // it seen: clips, glides and hops go straight to their ends.
+    RegisterSampleScene(*engine, options.board, MatchSceneOptions{.heard = options.presented});
+    engine->SetWatched(options.presented);
     // The analytics front lives for the whole run, as the first scene of the game keeps it.
     if (engine::GameObject* analytics = BuildAnalyticsController(*engine)) analytics->DontDestroyOnLoad();
 }

@@ -17,7 +17,9 @@ class Engine;
 // The matches share one engine (the match scene is loaded afresh for each,
 // as a replay would); the random source is seeded with the match's seed when
 // its scene loads, so a match comes out the same whatever ran before it.
-// Preferences stay in memory and no log sink is installed.
+// Preferences stay in memory and no log sink is installed. Nobody watches or
+// hears the matches: no sound is made, and what only moves the picture goes
+// straight to its end; the match runs to the same frames as a watched one.
 class MatchSimulator {
 public:
     struct Options {
@@ -27,6 +29,9 @@ public:
         double frameStep = 0.25;
         // A match still running after this much game time is given up.
         double timeLimitSeconds = 6 * 3600;
+        // Plays every sound, clip, glide and hop as a watched match does
+        // (slower; for checking that they change nothing).
+        bool presented = false;
     };
 
     struct SlotRecord {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "game/Player.h"
@@ -10,6 +11,8 @@
 void TokenHop::Start() {
     if (!player) player = gameObject->GetComponent<Player>();
     if (player) lastTarget = player->nextPosition;
+    // A hop is only seen.
+    if (!GetEngine().Watched()) SetWantsUpdate(false);
 }
 
 void TokenHop::Update(float deltaTime) {

@@ -148,6 +148,32 @@ TEST(AnimationTest, ClipsMoveTheirObjectAndKeepAHistory) {
     EXPECT_TRUE(log.Contains("popout"));
 }
 
+TEST(AnimationTest, UnwatchedAClipEndsAtOnceAndALoopStaysAtItsStart) {
+    Engine engine;
+    engine.SetWatched(false);
+    GameObject* o = engine.CreateObject("popup");
+    o->transform.localPosition = {5, 0, 0};
+    auto* anim = o->AddComponent<Animation>();
+    AnimationClip popin{"popin", false, {}};
+    popin.Add(AnimationClip::Property::ScaleX, {{0, 0}, {0.25f, 1}})
+        .Add(AnimationClip::Property::PositionX, {{0, 0}, {0.5f, 2}}, true);
+    anim->AddClip(popin);
+    AnimationClip pulse{"pulse", true, {}};
+    pulse.Add(AnimationClip::Property::ScaleY, {{0, 0.5f}, {0.5f, 2}, {1, 0.5f}});
+    anim->AddClip(pulse);
+    engine.Tick(0);
+    ASSERT_TRUE(anim->Play("popin"));
+    // Where the watched clip ends, with no frame run.
+    EXPECT_FLOAT_EQ(o->transform.localScale.x, 1);
+    EXPECT_FLOAT_EQ(o->transform.localPosition.x, 7);
+    EXPECT_FALSE(anim->IsPlaying());
+    ASSERT_TRUE(anim->Play("pulse"));
+    engine.RunFor(0.3, 0.05);
+    EXPECT_FLOAT_EQ(o->transform.localScale.y, 0.5f);
+    EXPECT_EQ(anim->LastPlayed(), "pulse");
+    EXPECT_EQ(anim->History().size(), 2u);
+}
+
 TEST(RandomTest, ASeedRepeatsAndRangesStayInBounds) {
     Random a(7), b(7);
     int counts[6] = {};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/snakes/Simulate.h"
@@ -73,10 +74,12 @@ struct FoldersGuard {
     ~FoldersGuard() { VoiceLines::SetFolders(std::nullopt); }
 };
 
-std::vector<MatchSimulator::MatchRecord> Play(int players, GameManager::GameMode mode, int count) {
+std::vector<MatchSimulator::MatchRecord> Play(int players, GameManager::GameMode mode, int count,
+                                              bool presented = false) {
     MatchSimulator::Options o;
     o.players = players;
     o.mode = mode;
+    o.presented = presented;
     MatchSimulator simulator(o);
     std::vector<MatchSimulator::MatchRecord> records;
     for (int i = 0; i < count; ++i) records.push_back(simulator.Play(MatchSeed(31, i)));
@@ -133,4 +136,20 @@ TEST(UnheardMatch, TheSameSeedPlaysTheSameWithAndWithoutTheVoiceFilesAndMakesNoS
     for (size_t i = 0; i < spokenTwist.size(); ++i) EXPECT_EQ(Describe(spokenTwist[i]), Describe(unspokenTwist[i]));
     EXPECT_EQ(spokenJson, unspokenJson);
     EXPECT_EQ(std::count(spokenJson.begin(), spokenJson.end(), '\n'), 20);
+}
+
+TEST(UnheardMatch, PlaysToTheSameFramesAsAMatchThatIsSeenAndHeard) {
+    // Sounds, clips, glides and hops that nobody sees are skipped; were any
+    // of them to hold a sequence or ask for a frame, the die would tumble
+    // through other frames and come out otherwise.
+    for (auto [players, mode] : {std::pair{2, GameManager::GameMode::Normal}, std::pair{3, GameManager::GameMode::Twist},
+                                 std::pair{4, GameManager::GameMode::Normal}}) {
+        auto unseen = Play(players, mode, 8);
+        auto seen = Play(players, mode, 8, true);
+        ASSERT_EQ(unseen.size(), seen.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            ASSERT_TRUE(seen[i].finished) << Describe(seen[i]);
+            EXPECT_EQ(Describe(unseen[i]), Describe(seen[i])) << players << " players";
+        }
+    }
 }
