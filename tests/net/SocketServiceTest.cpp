@@ -175,6 +175,13 @@ public:
         in.erase(0, length);
         return r;
     }
+    // Sends bytes as they are; the first answer's bytes.
+    std::string Raw(const std::string& bytes) {
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        while (in.find("\r\n\r\n") == std::string::npos)
+            if (!Fill()) break;
+        return in;
+    }
     Reply Request(const std::string& method, const std::string& path, const std::string& body = "",
                   const std::string& headers = "") {
         Send(method, path, body, headers);
@@ -446,6 +453,33 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
     ann.SetUserId("ann");
     ASSERT_TRUE(ann.Connect("02"));
     EXPECT_TRUE(Serve({&ann}, [&] { return annSaw.Has("ready"); }));
+    server.Stop();
+    serving.join();
+}
+
+// A page served by the service opens its rooms on the same port: its own
+// origin is accepted by address or by a configured public name, and a name
+// that merely points here (Origin and Host agreeing) is refused.
+TEST(SocketService, APageOfTheServiceReachesItsRoomsAndAReboundNameDoesNot) {
+    ServerSettings settings = SpreadSettings();
+    settings.threads = 1;
+    settings.publicHosts = {"snakes.example.org"};
+    WebSocketServer server(settings);
+    std::string error;
+    ASSERT_TRUE(server.Listen(error)) << error;
+    std::thread serving([&] { server.Run(); });
+    std::string port = std::to_string(server.Port());
+    auto upgrade = [&](const std::string& host, const std::string& origin) {
+        HttpClient http(server.Port());
+        std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        return http.Raw(request).substr(0, 12);
+    };
+    EXPECT_EQ(upgrade("127.0.0.1:" + port, "http://127.0.0.1:" + port), "HTTP/1.1 101");
+    EXPECT_EQ(upgrade("snakes.example.org", "https://snakes.example.org"), "HTTP/1.1 101");
+    EXPECT_EQ(upgrade("evil.example:" + port, "http://evil.example:" + port), "HTTP/1.1 403");
+    EXPECT_EQ(upgrade("127.0.0.1:" + port, "http://evil.example"), "HTTP/1.1 403");
     server.Stop();
     serving.join();
 }
