@@ -126,7 +126,9 @@ private:
         if (engine.QuitRequested()) closed = true;
         app::FollowCamera(engine);
         Draw();
-        bool wantText = input->TextFieldFocused();
+        // The frame just drawn says whether a focused text field is on
+        // screen, without looking through every object again.
+        bool wantText = renderer ? renderer->TextFieldFocused() : input->TextFieldFocused();
         if (wantText != textInput) {
             if (wantText)
                 SDL_StartTextInput();

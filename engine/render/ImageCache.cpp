@@ -9,6 +9,7 @@ const CachedImage& ImageCache::Get(const std::string& key, uint64_t frame, const
     auto it = entries.find(key);
     if (it == entries.end()) {
         CachedImage image = make();
+        image.opaque = image.id && compositor.IsOpaque(image.id);
         ++made;
         pixels += static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height);
         it = entries.emplace(key, image).first;
@@ -23,6 +24,7 @@ void ImageCache::Trim(uint64_t frame, uint64_t maxPixels) {
             if (it->second.id) compositor.DestroyImage(it->second.id);
             pixels -= static_cast<uint64_t>(it->second.width) * static_cast<uint64_t>(it->second.height);
             it = entries.erase(it);
+            ++generation;
         } else {
             ++it;
         }
@@ -38,6 +40,7 @@ void ImageCache::Trim(uint64_t frame, uint64_t maxPixels) {
         if (it->second.id) compositor.DestroyImage(it->second.id);
         pixels -= static_cast<uint64_t>(it->second.width) * static_cast<uint64_t>(it->second.height);
         entries.erase(it);
+        ++generation;
     }
 }
 
@@ -46,6 +49,7 @@ void ImageCache::Clear() {
         if (image.id) compositor.DestroyImage(image.id);
     entries.clear();
     pixels = 0;
+    ++generation;
 }
 
 }  // namespace engine::render

@@ -16,6 +16,7 @@ struct CachedImage {
     float originX = 0, originY = 0;  // of the image's top-left inside the asked-for box, in pixels
     float contentWidth = 0;          // of the text drawn, for a caret after it
     uint64_t lastUsed = 0;
+    bool opaque = false;  // every pixel fully opaque, as the compositor says
     // Released after this many frames unused; labels that change often (a
     // text typed out letter by letter) go sooner than pictures.
     uint64_t maxIdleFrames = 1800;
@@ -36,6 +37,11 @@ public:
 
     // The image for key; make() draws it when it is missing.
     const CachedImage& Get(const std::string& key, uint64_t frame, const Maker& make);
+    // Marks an image got earlier as used this frame, without looking it up;
+    // valid while Generation() has not changed since it was got.
+    void Touch(const CachedImage& image, uint64_t frame) { const_cast<CachedImage&>(image).lastUsed = frame; }
+    // Changes whenever an image is released.
+    uint64_t Generation() const { return generation; }
     bool Contains(const std::string& key) const { return entries.count(key) > 0; }
 
     // Releases images idle for longer than their own limit, then the least
@@ -54,6 +60,7 @@ private:
     std::unordered_map<std::string, CachedImage> entries;
     uint64_t pixels = 0;
     int made = 0;
+    uint64_t generation = 0;
 };
 
 }  // namespace engine::render

@@ -97,11 +97,11 @@ Affine OnWholePixels(const Affine& m, const ImageRegion& r, int width, int heigh
 
 // The pixels an upright, untinted, whole draw of an opaque image paints
 // completely; empty for anything else.
-PixelRect CoverOf(const DrawCommand& c, const CachedImage& image, const Compositor& compositor) {
+PixelRect CoverOf(const DrawCommand& c, const CachedImage& image) {
     const Affine& m = c.transform;
     if (c.tint.a < 1 || c.radialFill < 1 || std::fabs(m.b) > 1e-5f || std::fabs(m.c) > 1e-5f || m.a <= 0 || m.d <= 0)
         return {};
-    if (!compositor.IsOpaque(c.image)) return {};
+    if (!image.opaque) return {};
     float x0 = m.tx + m.a * c.region.u0 * image.width, x1 = m.tx + m.a * c.region.u1 * image.width;
     float y0 = m.ty + m.d * c.region.v0 * image.height, y1 = m.ty + m.d * c.region.v1 * image.height;
     // A same-size copy lands on whole pixels; a scaled one may smooth its
@@ -212,6 +212,7 @@ void SceneRenderer::Build(const Engine& engine) {
     ++frame;
     cache.ResetMadeCount();
     items.clear();
+    focusedField = false;
     realTime = engine.GetTime().unscaledTime;
     if (damage.Width() != compositor.TargetWidth() || damage.Height() != compositor.TargetHeight()) {
         damage.Resize(compositor.TargetWidth(), compositor.TargetHeight());
@@ -313,6 +314,7 @@ std::vector<const SceneRenderer::Item*> SceneRenderer::FindItems(std::string_vie
 SceneRenderer::Settled SceneRenderer::Track(const GameObject* object, std::string_view name, const Affine& m,
                                             Color tint) {
     Placement& p = placements[PlacementKey{object, name.data()}];
+    tracked = &p;
     bool fresh = p.lastSeen == 0;
     if (fresh || p.lastSeen + 1 < frame) {
         // First seen (or seen again after a break): counts as just changed.
@@ -325,6 +327,23 @@ SceneRenderer::Settled SceneRenderer::Track(const GameObject* object, std::strin
     p.tint = tint;
     p.lastSeen = frame;
     return {frame >= p.placeChanged + SettleFrames, frame >= p.tintChanged + SettleFrames};
+}
+
+const CachedImage& SceneRenderer::Lookup(bool tracking, const ImageCache::Maker& make) {
+    // Most placements ask for the image they asked for last frame: the key
+    // is compared with theirs instead of looked up in the whole cache.
+    Placement* p = tracking ? tracked : nullptr;
+    if (p && p->image && p->generation == cache.Generation() && p->key == keyScratch) {
+        cache.Touch(*p->image, frame);
+        return *p->image;
+    }
+    const CachedImage& image = cache.Get(keyScratch, frame, make);
+    if (p) {
+        p->key = keyScratch;
+        p->image = &image;
+        p->generation = cache.Generation();
+    }
+    return image;
 }
 
 void SceneRenderer::Push(const CachedImage& image, const Affine& transform, ImageRegion region, Color tint,
@@ -340,7 +359,7 @@ void SceneRenderer::Push(const CachedImage& image, const Affine& transform, Imag
     item.command.radialFill = radialFill;
     item.bounds = BoundsOf(item.command, image.width, image.height);
     if (!item.bounds.Intersects({0, 0, compositor.TargetWidth(), compositor.TargetHeight()})) return;
-    item.covers = CoverOf(item.command, image, compositor);
+    item.covers = CoverOf(item.command, image);
     item.object = object;
     item.name = name;
     item.kind = kind;
@@ -398,7 +417,7 @@ const CachedImage* SceneRenderer::EmitSprite(std::string_view name, const LocalR
         keyScratch.push_back('x');
         keyScratch.append(std::to_string(height));
         AppendTint(keyScratch, baked);
-        image = &cache.Get(keyScratch, frame, [&]() {
+        image = &Lookup(bake, [&]() {
             CachedImage made;
             made.width = width;
             made.height = height;
@@ -456,7 +475,7 @@ const CachedImage* SceneRenderer::EmitTurned(std::string_view name, const LocalR
     keyScratch.push_back(',');
     keyScratch.append(std::to_string(std::lround((fy - std::floor(fy)) * 4)));
     AppendTint(keyScratch, baked);
-    const CachedImage& image = cache.Get(keyScratch, frame, [&]() {
+    const CachedImage& image = Lookup(true, [&]() {
         CachedImage made;
         made.width = bw;
         made.height = bh;
@@ -525,7 +544,7 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
     keyScratch.push_back(':');
     keyScratch.append(text);
 
-    const CachedImage& image = cache.Get(keyScratch, frame, [&]() {
+    const CachedImage& image = Lookup(true, [&]() {
         VectorCanvas& measure = compositor.MeasuringCanvas();
         Font font{fontPx, bold};
         TextLayout layout =
@@ -626,7 +645,7 @@ void SceneRenderer::EmitTexture(std::string_view name, const LocalRect& rect, co
         it.command.transform = c.transform * shift;
         it.command.region = {u0, v0, u1, v1};
         it.bounds = BoundsOf(it.command, static_cast<int>(iw), static_cast<int>(ih));
-        it.covers = CoverOf(it.command, *image, compositor);
+        it.covers = CoverOf(it.command, *image);
         items.push_back(it);
     };
     if (!wrap) {
@@ -855,6 +874,7 @@ void SceneRenderer::WalkUi(const GameObject& o, const Affine& parent, float alph
 
 void SceneRenderer::EmitInputField(const GameObject& o, const Affine& m, float alpha, bool dimmed) {
     auto* field = o.GetComponent<InputField>();
+    if (field->IsFocused()) focusedField = true;
     const Transform& t = o.transform;
     if (t.size.x <= 0 || t.size.y <= 0) return;
     // A field whose scene gives it a label of its own shows its text there

@@ -88,6 +88,8 @@ public:
     const Item* FindItem(std::string_view name) const;
     std::vector<const Item*> FindItems(std::string_view name) const;
     const Stats& LastStats() const { return stats; }
+    // Whether the last frame drew a text field with the keyboard's focus.
+    bool TextFieldFocused() const { return focusedField; }
     ImageCache& Images() { return cache; }
 
     // Picture size steps: a scale from animation (a pulse, a pop-in) reuses
@@ -169,7 +171,14 @@ private:
         Affine m;
         Color tint;
         uint64_t lastSeen = 0, placeChanged = 0, tintChanged = 0;
+        // The image it got last, under which key, while the cache still holds it.
+        std::string key;
+        const CachedImage* image = nullptr;
+        uint64_t generation = 0;
     };
+    // The image for keyScratch, through the placement last tracked when
+    // tracking is set.
+    const CachedImage& Lookup(bool tracking, const ImageCache::Maker& make);
     std::unordered_map<PlacementKey, Placement, PlacementHash> placements;
     std::vector<WorldEntry> world;
     float worldUnitPixels = 100;
@@ -178,6 +187,8 @@ private:
     bool forceAll = true;
     double realTime = 0;
     std::string keyScratch;
+    Placement* tracked = nullptr;  // of the last Track
+    bool focusedField = false;
 };
 
 }  // namespace engine::render

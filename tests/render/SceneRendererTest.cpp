@@ -490,3 +490,38 @@ TEST_F(SceneRendererTest, APlacementIsMarkedMovingOnlyWhileItChanges) {
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_FALSE(renderer.FindItem("token/red")->command.moving);
 }
+
+TEST_F(SceneRendererTest, TheFrameSaysWhetherAFocusedTextFieldIsOnScreen) {
+    GameObject* canvas = Canvas();
+    GameObject* o = e.CreateObject("Field", canvas);
+    o->transform.size = {600, 100};
+    auto* field = o->AddComponent<InputField>();
+    Frame();
+    EXPECT_FALSE(renderer.TextFieldFocused());
+    field->SetFocused(true);
+    Frame();
+    EXPECT_TRUE(renderer.TextFieldFocused());
+    o->SetActive(false);
+    Frame();
+    EXPECT_FALSE(renderer.TextFieldFocused());
+}
+
+TEST_F(SceneRendererTest, APictureRenamedInPlaceShowsItsNewArt) {
+    // The die's face changes its name from one frame to the next in the same
+    // string; the new face must be drawn, never the image of the old one.
+    Image* face = Picture(Canvas(), "dice/face1", {0, 0}, {200, 200});
+    for (int i = 0; i < 20; ++i) Frame();
+    const auto* before = renderer.FindItem("dice/face1");
+    ASSERT_NE(before, nullptr);
+    render::ImageId first = before->command.image;
+    face->sprite[9] = '2';
+    Frame();
+    const auto* after = renderer.FindItem("dice/face2");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after->command.image, first);
+    EXPECT_EQ(art.draws["dice/face2"], 1);
+    face->sprite[9] = '1';
+    Frame();
+    ASSERT_NE(renderer.FindItem("dice/face1"), nullptr);
+    EXPECT_EQ(renderer.FindItem("dice/face1")->command.image, first);
+}
