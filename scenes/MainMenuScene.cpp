@@ -211,11 +211,11 @@ void BuildMainMenu(engine::Engine& e) {
     auto* tiles = scroll->AddComponent<engine::Renderer>();
     tiles->texture = "menu/background-tiles";
     tiles->size = engine::Canvas::ReferenceSize;
-    // A slow drift: at a hundredth of its width a second the pattern moves a
-    // pixel about ten times a second on a full-size screen, each step a
-    // redraw of the whole screen; faster, the menu alone would keep a core
-    // busy.
-    scroll->AddComponent<BackgroundScrollEffect>()->factor = 0.01f;
+    // A slow drift, one pixel at a time: at 0.6% of its width a second the
+    // pattern moves about six pixels a second on a full-size screen, each
+    // step a redraw of the whole screen; faster, the menu alone would keep a
+    // good part of a core busy.
+    scroll->AddComponent<BackgroundScrollEffect>()->factor = 0.006f;
 
     engine::GameObject* menuObject = e.CreateObject("MainMenuUIHandler", canvas);
     auto* menu = menuObject->AddComponent<MainMenuUIHandler>();

@@ -104,6 +104,7 @@ void DesktopWindow::ViewSize(int w, int h, int& vw, int& vh) {
 }
 
 bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
+    if (releasing) this->releasing = releasing;
     int pw = 0, ph = 0;
     if (!DrawablePixels(pw, ph)) return false;
     int ww = 0, wh = 0;
@@ -114,19 +115,34 @@ bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
     pixelsH = std::max(1, ph);
     int vw = 0, vh = 0;
     ViewSize(pixelsW, pixelsH, vw, vh);
-    bool replace = !target || vw != viewW || vh != viewH;
+    // Without a renderer the picture is drawn straight into the window's
+    // surface where its 32-bit layout allows, so showing it copies nothing;
+    // SDL makes a new surface whenever the window's size changes.
+    SDL_Surface* surface = renderer ? nullptr : SDL_GetWindowSurface(window);
+    bool direct = surface && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                              surface->format->format == SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* wanted = direct ? surface : nullptr;
+    bool replace = !target || vw != viewW || vh != viewH || wanted != shared ||
+                   (wanted && (wanted->w != sharedW || wanted->h != sharedH));
     viewW = vw;
     viewH = vh;
     viewX = (pixelsW - viewW) / 2;
     viewY = (pixelsH - viewH) / 2;
     if (!replace) return false;
-    if (target && releasing) releasing();
+    if (target && this->releasing) this->releasing();
     // The old picture goes before the new one is made: two full-screen
     // pictures at once are costly on a large screen.
     target.reset();
-    target = std::make_unique<OffscreenTarget>(viewW, viewH);
+    shared = wanted;
+    sharedW = wanted ? wanted->w : 0;
+    sharedH = wanted ? wanted->h : 0;
+    if (wanted)
+        target = std::make_unique<OffscreenTarget>(wanted, viewX, viewY, viewW, viewH);
+    else
+        target = std::make_unique<OffscreenTarget>(viewW, viewH);
     if (!target->Ok()) {
         target.reset();
+        shared = nullptr;
         return false;
     }
     if (renderer) {
@@ -138,6 +154,28 @@ bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
         }
     }
     return true;
+}
+
+SDL_Surface* DesktopWindow::CurrentSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (shared && (surface != shared || !surface || surface->w != sharedW || surface->h != sharedH)) {
+        // The surface the picture lives in is gone: make a new picture
+        // (letting go of what was made in the old one) before anything
+        // draws again.
+        SyncSize();
+        return nullptr;
+    }
+    return surface;
+}
+
+void DesktopWindow::FillBars(SDL_Surface* surface) {
+    Uint32 bar = SDL_MapRGB(surface->format, BarR, BarG, BarB);
+    SDL_Rect bars[4] = {{0, 0, pixelsW, viewY},
+                        {0, viewY + viewH, pixelsW, pixelsH - viewY - viewH},
+                        {0, viewY, viewX, viewH},
+                        {viewX + viewW, viewY, pixelsW - viewX - viewW, viewH}};
+    for (const SDL_Rect& r : bars)
+        if (r.w > 0 && r.h > 0) SDL_FillRect(surface, &r, bar);
 }
 
 void DesktopWindow::ShowTexture() {
@@ -161,13 +199,13 @@ void DesktopWindow::Present(const std::vector<engine::render::PixelRect>& change
         ShowTexture();
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface) return;
+    SDL_Surface* surface = CurrentSurface();
+    if (!surface || !target) return;  // changed belongs to a picture that is gone
     target->Compositor().Flush();
     std::vector<SDL_Rect> shown;
     shown.reserve(changed.size());
     for (const auto& r : changed) {
-        CopyRect(target->Surface(), {r.x, r.y, r.w, r.h}, surface, r.x + viewX, r.y + viewY);
+        if (!shared) CopyRect(target->Surface(), {r.x, r.y, r.w, r.h}, surface, r.x + viewX, r.y + viewY);
         shown.push_back({r.x + viewX, r.y + viewY, r.w, r.h});
     }
     SDL_UpdateWindowSurfaceRects(window, shown.data(), static_cast<int>(shown.size()));
@@ -181,11 +219,11 @@ void DesktopWindow::Refresh() {
         ShowTexture();
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface) return;
+    SDL_Surface* surface = CurrentSurface();
+    if (!surface || !target) return;
     target->Compositor().Flush();
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, BarR, BarG, BarB));
-    CopyRect(target->Surface(), {0, 0, viewW, viewH}, surface, viewX, viewY);
+    FillBars(surface);
+    if (!shared) CopyRect(target->Surface(), {0, 0, viewW, viewH}, surface, viewX, viewY);
     SDL_UpdateWindowSurface(window);
 }
 
@@ -197,9 +235,9 @@ bool DesktopWindow::SavePng(const std::string& path, std::string& error) {
     target->Compositor().Flush();
     if (!renderer) {
         // What the window really shows.
-        SDL_Surface* surface = SDL_GetWindowSurface(window);
-        if (!surface) {
-            error = SDL_GetError();
+        SDL_Surface* surface = CurrentSurface();
+        if (!surface || !target) {
+            error = "the window has no picture to show yet";
             return false;
         }
         return WriteSurfacePng(surface, path, error);

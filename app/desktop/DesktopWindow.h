@@ -33,10 +33,12 @@ public:
     bool Open(const std::string& title, int width, int height, std::string& error);
 
     // Matches the picture to the window's current size and pixel density;
-    // true when it was replaced (everything must then be drawn again). A
-    // change that keeps the picture's size only moves it. Just before the
-    // old picture goes, releasing is called: whatever was made in its
-    // compositor (a renderer's cached images) must be let go of there.
+    // true when it was replaced (everything must then be drawn again). Just
+    // before an old picture goes, releasing is called (given once, it is
+    // kept for later replacements): whatever was made in the picture's
+    // compositor (a renderer's cached images) must be let go of there. The
+    // window may also replace its picture by itself, when the surface it is
+    // drawn into went away with a change of size.
     bool SyncSize(const std::function<void()>& releasing = {});
     bool HasTarget() const { return target != nullptr; }
     OffscreenTarget& Target() { return *target; }
@@ -60,6 +62,10 @@ public:
 private:
     bool OpenRenderer();
     void ShowTexture();
+    // The window's surface, after making sure the picture still lives in
+    // it; null when the picture had to be replaced.
+    SDL_Surface* CurrentSurface();
+    void FillBars(SDL_Surface* surface);
     // The window's size in pixels as drawn into; false when unknown.
     bool DrawablePixels(int& w, int& h);
     // The picture's size for a window of w x h pixels.
@@ -70,6 +76,10 @@ private:
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     std::unique_ptr<OffscreenTarget> target;
+    std::function<void()> releasing;
+    // The window surface the picture is drawn into; null when it has a surface of its own.
+    SDL_Surface* shared = nullptr;
+    int sharedW = 0, sharedH = 0;
     int pixelsW = 0, pixelsH = 0;  // of the window's surface
     int windowW = 0, windowH = 0;  // in SDL's window units
     int viewX = 0, viewY = 0, viewW = 0, viewH = 0;  // the picture's place in the window

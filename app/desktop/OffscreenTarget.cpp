@@ -15,19 +15,30 @@ OffscreenTarget::OffscreenTarget(int w, int h) : width(w), height(h) {
         error = SDL_GetError();
         return;
     }
-    compositor = std::make_unique<SdlCompositor>(surface, w, h);
+    compositor = std::make_unique<SdlCompositor>(surface, 0, 0, w, h);
+}
+
+OffscreenTarget::OffscreenTarget(SDL_Surface* shared, int x, int y, int w, int h)
+    : width(w), height(h), x0(x), y0(y), owned(false), surface(shared) {
+    if (!shared || shared->format->BytesPerPixel != 4 || w < 1 || h < 1 || x < 0 || y < 0 || x + w > shared->w ||
+        y + h > shared->h) {
+        error = "the picture does not fit its surface";
+        surface = nullptr;
+        return;
+    }
+    compositor = std::make_unique<SdlCompositor>(surface, x, y, w, h);
 }
 
 OffscreenTarget::~OffscreenTarget() {
     compositor.reset();
-    if (surface) SDL_FreeSurface(surface);
+    if (surface && owned) SDL_FreeSurface(surface);
 }
 
 uint32_t OffscreenTarget::Pixel(int x, int y) const {
     if (!surface || x < 0 || y < 0 || x >= width || y >= height) return 0;
     if (compositor) compositor->Flush();
-    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
-    return reinterpret_cast<const uint32_t*>(row)[x];
+    const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y + y0) * surface->pitch;
+    return reinterpret_cast<const uint32_t*>(row)[x + x0];
 }
 
 bool OffscreenTarget::SavePng(const std::string& path, std::string& why) const {
@@ -36,7 +47,18 @@ bool OffscreenTarget::SavePng(const std::string& path, std::string& why) const {
         return false;
     }
     if (compositor) compositor->Flush();
-    return WriteSurfacePng(surface, path, why);
+    if (owned) return WriteSurfacePng(surface, path, why);
+    // The picture's rectangle of the shared surface, seen as a surface of its own.
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+        static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y0) * surface->pitch + static_cast<size_t>(x0) * 4,
+        width, height, 32, surface->pitch, surface->format->format);
+    if (!view) {
+        why = SDL_GetError();
+        return false;
+    }
+    bool ok = WriteSurfacePng(view, path, why);
+    SDL_FreeSurface(view);
+    return ok;
 }
 
 bool WriteSurfacePng(SDL_Surface* surface, const std::string& path, std::string& why) {

@@ -15,6 +15,9 @@ class OffscreenTarget {
 public:
     // Makes a width x height target; check Ok().
     OffscreenTarget(int width, int height);
+    // Draws straight into a rectangle of a surface kept by someone else (a
+    // window's own), which must outlive the target.
+    OffscreenTarget(SDL_Surface* shared, int x, int y, int width, int height);
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
@@ -24,7 +27,8 @@ public:
     int Width() const { return width; }
     int Height() const { return height; }
     SdlCompositor& Compositor() { return *compositor; }
-    SDL_Surface* Surface() const { return surface; }
+    // The picture's own surface; null when it draws into a shared one.
+    SDL_Surface* Surface() const { return owned ? surface : nullptr; }
 
     // 0xAARRGGBB of one pixel (0 outside).
     uint32_t Pixel(int x, int y) const;
@@ -33,6 +37,8 @@ public:
 
 private:
     int width, height;
+    int x0 = 0, y0 = 0;  // of the picture in its surface
+    bool owned = true;
     SDL_Surface* surface = nullptr;
     std::unique_ptr<SdlCompositor> compositor;
     std::string error;

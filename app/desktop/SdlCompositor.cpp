@@ -91,7 +91,9 @@ void OverRow(const uint32_t* in, uint32_t* out, int n) {
 
 }  // namespace
 
-SdlCompositor::SdlCompositor(SDL_Surface* t, int w, int h) : target(t), width(w), height(h) {
+SdlCompositor::SdlCompositor(SDL_Surface* t, int x, int y, int w, int h)
+    : base(static_cast<uint8_t*>(t->pixels) + static_cast<size_t>(y) * t->pitch + static_cast<size_t>(x) * 4),
+      pitch(t->pitch), width(w), height(h) {
     measureSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     measure = std::make_unique<CairoCanvas>(measureSurface);
 }
@@ -163,7 +165,7 @@ void SdlCompositor::Clear(engine::Color color) {
     if (r.Empty()) return;
     uint32_t px = Channel(color.a) << 24 | Channel(color.r) << 16 | Channel(color.g) << 8 | Channel(color.b);
     for (int y = r.y; y < r.Bottom(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(y) * target->pitch);
+        uint32_t* row = Row(y);
         std::fill(row + r.x, row + r.Right(), px);
     }
 }
@@ -209,8 +211,7 @@ void SdlCompositor::DrawCopy(const Picture& p, const DrawCommand& c, const Tint&
     if (!tint.none) row.resize(static_cast<size_t>(shown.w));
     for (int y = 0; y < shown.h; ++y) {
         const uint32_t* in = &p.pixels[static_cast<size_t>(offY + y) * p.width + offX];
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
-                                                static_cast<size_t>(shown.y + y) * target->pitch) + shown.x;
+        uint32_t* out = Row(shown.y + y) + shown.x;
         if (plain) {
             std::memcpy(out, in, static_cast<size_t>(shown.w) * 4);
         } else if (tint.none) {
@@ -262,7 +263,7 @@ void SdlCompositor::DrawStretched(const Picture& p, const PixelRect& shown, floa
                 row[static_cast<size_t>(x)] = tint.none ? s : Tinted(s, tint.r, tint.g, tint.b, tint.a);
             }
         }
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(y) * target->pitch);
+        uint32_t* out = Row(y);
         OverRow(row.data(), out + shown.x, shown.w);
     }
 }
@@ -323,7 +324,7 @@ void SdlCompositor::DrawSampled(const Picture& p, const DrawCommand& c, const Ti
     const float sweep = c.radialFill * 2 * Pi;
     const float cx = p.width / 2.0f, cy = p.height / 2.0f;
     for (int y = shown.y; y < shown.Bottom(); ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(y) * target->pitch);
+        uint32_t* out = Row(y);
         float fy = static_cast<float>(y) + 0.5f;
         // The image point under the first pixel centre of the row, and the step along it.
         float qx = ia * (static_cast<float>(shown.x) + 0.5f) + ic * fy + itx;

@@ -23,9 +23,10 @@ class CairoCanvas;
 // surfaces), and compositing is what every frame pays for.
 class SdlCompositor : public engine::render::Compositor {
 public:
-    // Draws into target (32-bit ARGB, kept by the caller), whose size must
-    // stay width x height.
-    SdlCompositor(SDL_Surface* target, int width, int height);
+    // Draws into the width x height rectangle at (x, y) of target (32 bits
+    // a pixel, red, green and blue from high to low), which the caller keeps
+    // and does not resize.
+    SdlCompositor(SDL_Surface* target, int x, int y, int width, int height);
     ~SdlCompositor() override;
     SdlCompositor(const SdlCompositor&) = delete;
     SdlCompositor& operator=(const SdlCompositor&) = delete;
@@ -67,7 +68,10 @@ private:
         uint32_t w = 0;
     };
 
-    SDL_Surface* target;
+    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * pitch); }
+
+    uint8_t* base;  // the rectangle's first pixel
+    int pitch;
     int width, height;
     std::unordered_map<engine::render::ImageId, Picture> images;
     engine::render::ImageId next = 1;
