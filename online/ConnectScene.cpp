@@ -43,7 +43,7 @@ using online::ShortHash;
 
 void ConnectScene::Awake() {
     if (InputField) InputField->SetText(Prefs().GetString(NickNameKey, ""));
-    connection = RoomConnection::Of(GetEngine());
+    Use(RoomConnection::Of(GetEngine()));
     if (nameText) nameText->text = "Playing as " + Prefs().GetString(PrefKeys::Username, "DemoNick");
     if (choiceText) {
         const int players = GameManager::ReadNumberOfPlayers(Prefs());
@@ -63,9 +63,9 @@ void ConnectScene::Awake() {
     if (connection->Client().InRoom()) ShowControls(false);
 }
 
-void ConnectScene::OnDestroy() {
-    if (connection) connection->Client().RemoveListener(this);
-}
+void ConnectScene::OnDestroy() { LetGo(); }
+
+void ConnectScene::Unhook(RoomConnection& c) { c.Client().RemoveListener(this); }
 
 std::string ConnectScene::VersionText() const {
     GameManager* gm = GameManager::Instance();

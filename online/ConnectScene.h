@@ -5,6 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Sequence.h"
 #include "net/IRoomListener.h"
+#include "online/RoomConnection.h"
 
 namespace engine {
 class Button;
@@ -14,9 +15,6 @@ class Preferences;
 class Text;
 }  // namespace engine
 
-namespace online {
-class RoomConnection;
-}
 
 // The connect screen of an online match, on the match scene's connection
 // layer. It connects under the stored name and brings the device into a
@@ -31,8 +29,9 @@ class RoomConnection;
 // The previous-room memory (written on every join) sends the first connect
 // back to a room the device dropped out of; it is erased when read, when a
 // join fails, at the end of a match and on a deliberate leave.
-class ConnectScene : public engine::Component, public net::IRoomListener {
+class ConnectScene : public engine::Component, public net::IRoomListener, public online::ConnectionUser {
 public:
+    ~ConnectScene() override { LetGo(); }
     enum class Choice { Random, Create, Join };
     static constexpr const char* NickNameKey = "NickName";
     static constexpr const char* PreviousRoomKey = "OnlinePreviousRoom";
@@ -109,7 +108,7 @@ private:
     engine::Sequence ReconnectLoop();
     bool BoardShown() const;
 
-    online::RoomConnection* connection = nullptr;
+    void Unhook(online::RoomConnection& c) override;
     Choice choice = Choice::Random;
     bool wantRoom = false;
     bool rejoining = false;

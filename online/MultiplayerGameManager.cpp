@@ -18,7 +18,7 @@ using engine::Log;
 using engine::WaitForSeconds;
 
 void MultiplayerGameManager::Awake() {
-    connection = online::RoomConnection::Of(GetEngine());
+    Use(online::RoomConnection::Of(GetEngine()));
     if (!connection) return;
     turnManager = std::make_unique<net::TurnManager>(connection->Client());
     turnManager->SetListener(this);
@@ -26,8 +26,11 @@ void MultiplayerGameManager::Awake() {
     connection->Client().AddListener(this);
 }
 
-void MultiplayerGameManager::OnDestroy() {
-    if (connection) connection->Client().RemoveListener(this);
+void MultiplayerGameManager::OnDestroy() { LetGo(); }
+
+void MultiplayerGameManager::Unhook(online::RoomConnection& c) {
+    c.Client().RemoveListener(this);
+    // The turn manager listens to the same client.
     turnManager.reset();
 }
 

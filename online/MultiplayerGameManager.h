@@ -5,14 +5,12 @@
 #include "engine/Sequence.h"
 #include "net/IRoomListener.h"
 #include "net/TurnManager.h"
+#include "online/RoomConnection.h"
 
 namespace engine {
 class Text;
 }
 
-namespace online {
-class RoomConnection;
-}
 
 // The room manager of an online match: it begins the match on this device
 // when the room holds the chosen number of players, gives the first device
@@ -21,8 +19,12 @@ class RoomConnection;
 // next turn a second after every switch. The turn counter in the room
 // tells whether the match has begun there: a device arriving in a begun
 // room takes the match up from the room's snapshot instead.
-class MultiplayerGameManager : public engine::Component, public net::IRoomListener, public net::ITurnListener {
+class MultiplayerGameManager : public engine::Component,
+                               public net::IRoomListener,
+                               public net::ITurnListener,
+                               public online::ConnectionUser {
 public:
+    ~MultiplayerGameManager() override { LetGo(); }
     static constexpr double TurnDurationSeconds = 5;
     static constexpr double ResultPauseSeconds = 1;
 
@@ -62,5 +64,5 @@ private:
     void ShowBoard();
     // This device is the master client now: it takes over what a leaver held.
     void TakeOverAsMaster();
-    online::RoomConnection* connection = nullptr;
+    void Unhook(online::RoomConnection& c) override;
 };

@@ -14,12 +14,16 @@ void MultiplayerTurnTracker::Start() {
 void MultiplayerTurnTracker::OnDestroy() {
     if (GameManager* gm = GameManager::Instance(); gm && gm->multiplayerTurnTracker == this)
         gm->multiplayerTurnTracker = nullptr;
-    if (connection && viewId) connection->Client().UnregisterView(viewId);
+    LetGo();
+}
+
+void MultiplayerTurnTracker::Unhook(online::RoomConnection& c) {
+    if (viewId) c.Client().UnregisterView(viewId);
     viewId = 0;
 }
 
 void MultiplayerTurnTracker::Bind(online::RoomConnection* c, int view) {
-    connection = c;
+    Use(c);
     viewId = view;
     if (connection) connection->Client().RegisterView(viewId, this, false);
 }

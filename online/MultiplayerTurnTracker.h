@@ -3,17 +3,16 @@
 
 #include "engine/Component.h"
 #include "net/IRoomListener.h"
+#include "online/RoomConnection.h"
 
-namespace online {
-class RoomConnection;
-}
 
 // The room's turn tracker, created by the master client from the template
 // "MTT" and present on every device as "MTT(Clone)". It carries the call
 // that shows the online results on every device, and a two-player turn
 // marker of its own.
-class MultiplayerTurnTracker : public engine::Component, public net::INetworkView {
+class MultiplayerTurnTracker : public engine::Component, public net::INetworkView, public online::ConnectionUser {
 public:
+    ~MultiplayerTurnTracker() override { LetGo(); }
     int currentPlayer = 0;
     int viewId = 0;
 
@@ -30,5 +29,5 @@ public:
     void OnRpc(int sender, const std::string& method, const net::NetValues& args) override;
 
 private:
-    online::RoomConnection* connection = nullptr;
+    void Unhook(online::RoomConnection& c) override;
 };

@@ -16,21 +16,22 @@ namespace online {
 Player* NetworkToken::Token() const { return gameObject->GetComponent<Player>(); }
 
 void NetworkToken::Bind(RoomConnection* c, int view, bool ownedHere) {
-    connection = c;
+    Use(c);
     viewId = view;
     owned = ownedHere;
     if (connection) connection->Client().RegisterView(viewId, this);
     SetWantsUpdate(!owned);
 }
 
-void NetworkToken::OnDestroy() {
-    if (connection && viewId) connection->Client().UnregisterView(viewId);
+void NetworkToken::OnDestroy() { LetGo(); }
+
+void NetworkToken::Unhook(RoomConnection& c) {
+    if (viewId) c.Client().UnregisterView(viewId);
     viewId = 0;
 }
 
 void NetworkToken::Retire() {
-    if (connection && viewId) connection->Client().UnregisterView(viewId);
-    viewId = 0;
+    LetGo();
     haveTarget = false;
     gameObject->alpha = 0.35f;
 }

@@ -2,12 +2,11 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "net/IRoomListener.h"
+#include "online/RoomConnection.h"
 
 class Player;
 
 namespace online {
-
-class RoomConnection;
 
 // The network view of a token created from its colour template. The owner
 // writes the token's square, then where the token stands on the board (the
@@ -15,8 +14,9 @@ class RoomConnection;
 // on the token's HUD entry ("#rank" once it is on the finish) and glide
 // their copy after the owner's, so it moves smoothly rather than jumping
 // from square to square.
-class NetworkToken : public engine::Component, public net::INetworkView {
+class NetworkToken : public engine::Component, public net::INetworkView, public ConnectionUser {
 public:
+    ~NetworkToken() override { LetGo(); }
     static constexpr float FollowRate = 10;  // fraction of the remaining way per second
     int viewId = 0;
     bool owned = false;
@@ -33,7 +33,7 @@ public:
 
 private:
     Player* Token() const;
-    RoomConnection* connection = nullptr;
+    void Unhook(RoomConnection& c) override;
     bool haveTarget = false;
     engine::Vec3 target;
 };

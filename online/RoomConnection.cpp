@@ -1,5 +1,6 @@
 #include "online/RoomConnection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -44,7 +45,37 @@ void RoomConnection::LeaveThenDisconnect() {
     disconnectAt = static_cast<std::int64_t>(engine.GetTime().unscaledTime * 1000) + LeaveWaitMs;
 }
 
+ConnectionUser::~ConnectionUser() {
+    // A derived class has let go already; this only forgets the registration.
+    if (connection) {
+        auto& list = connection->users;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        connection = nullptr;
+    }
+}
+
+void ConnectionUser::Use(RoomConnection* c) {
+    if (connection == c) return;
+    LetGo();
+    connection = c;
+    if (connection) connection->users.push_back(this);
+}
+
+void ConnectionUser::LetGo() {
+    RoomConnection* c = connection;
+    if (!c) return;
+    connection = nullptr;
+    c->users.erase(std::remove(c->users.begin(), c->users.end(), this), c->users.end());
+    Unhook(*c);
+}
+
 RoomConnection::~RoomConnection() {
+    // Users still in a scene let go now, while the client exists.
+    while (!users.empty()) {
+        ConnectionUser* u = users.back();
+        u->LetGo();
+        if (!users.empty() && users.back() == u) users.pop_back();
+    }
     engine.RemoveFramePump(pumpId);
     auto it = Registry().find(&engine);
     if (it != Registry().end() && it->second == this) Registry().erase(it);

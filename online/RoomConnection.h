@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/RoomClient.h"
 
@@ -11,6 +12,32 @@ class Engine;
 }  // namespace engine
 
 namespace online {
+
+class RoomConnection;
+
+// A scene part that listens to the connection or has a view on it. The
+// connection may end before the scene does (the application closes it
+// first): it then lets each user go, while both still exist.
+class ConnectionUser {
+public:
+    virtual ~ConnectionUser();
+
+protected:
+    ConnectionUser() = default;
+    ConnectionUser(const ConnectionUser&) = delete;
+    ConnectionUser& operator=(const ConnectionUser&) = delete;
+    // Takes the connection and registers for its end; null stays null.
+    void Use(RoomConnection* c);
+    // Takes the listeners and views off the connection; safe more than once.
+    // A derived class calls it from its own destructor (and scene end).
+    void LetGo();
+    // What to take off; the connection is still whole.
+    virtual void Unhook(RoomConnection& c) = 0;
+    RoomConnection* connection = nullptr;
+
+private:
+    friend class RoomConnection;
+};
 
 // The device's link to the room service. It outlives the scenes (a room is
 // kept from the connect screen through the match and its restart) and is
@@ -54,6 +81,8 @@ private:
     engine::Engine& engine;
     net::RoomClient client;
     void Pump();
+    friend class ConnectionUser;
+    std::vector<ConnectionUser*> users;
     int pumpId = 0;
     std::int64_t disconnectAt = -1;
     std::string deviceId;

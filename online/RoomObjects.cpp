@@ -33,7 +33,7 @@ void RoomObjects::TemplatePosition(const std::string& name, double& x, double& y
 }
 
 void RoomObjects::Awake() {
-    connection = RoomConnection::Of(GetEngine());
+    Use(RoomConnection::Of(GetEngine()));
     if (!connection) return;
     connection->Client().AddListener(this);
     // The room may already hold objects: the connection outlives the scene.
@@ -41,9 +41,9 @@ void RoomObjects::Awake() {
         for (const auto& [view, object] : connection->Client().Objects()) Build(object);
 }
 
-void RoomObjects::OnDestroy() {
-    if (connection) connection->Client().RemoveListener(this);
-}
+void RoomObjects::OnDestroy() { LetGo(); }
+
+void RoomObjects::Unhook(RoomConnection& c) { c.Client().RemoveListener(this); }
 
 bool RoomObjects::RoomHasTracker() const {
     if (!connection) return false;

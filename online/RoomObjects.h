@@ -4,6 +4,7 @@
 
 #include "engine/Component.h"
 #include "net/IRoomListener.h"
+#include "online/RoomConnection.h"
 
 namespace engine {
 class GameObject;
@@ -11,16 +12,15 @@ class GameObject;
 
 namespace online {
 
-class RoomConnection;
-
 // The room's network-created objects as scene objects of this device: a
 // token from its colour template for each of "red", "yellow", "blue" and
 // "green", the turn tracker from "MTT". Objects the room already holds when
 // the match scene starts are built at once; later ones when the service
 // announces them. A token whose member left for good stays on the board,
 // faded, so the turn order and the results still find it.
-class RoomObjects : public engine::Component, public net::IRoomListener {
+class RoomObjects : public engine::Component, public net::IRoomListener, public ConnectionUser {
 public:
+    ~RoomObjects() override { LetGo(); }
     static constexpr const char* TrackerTemplate = "MTT";
     // The colour template of a member number 1..4, or null.
     static const char* TokenTemplate(int memberNumber);
@@ -40,7 +40,7 @@ public:
 
 private:
     void Build(const net::NetObject& object);
-    RoomConnection* connection = nullptr;
+    void Unhook(RoomConnection& c) override;
     std::map<int, engine::GameObject*> built;  // by view id
 };
 

@@ -52,7 +52,7 @@ GameManager* RoomProtocol::Match() const { return GameManager::Instance(); }
 net::RoomClient* RoomProtocol::Client() const { return connection ? &connection->Client() : nullptr; }
 
 void RoomProtocol::Awake() {
-    connection = RoomConnection::Of(GetEngine());
+    Use(RoomConnection::Of(GetEngine()));
     GameManager* gm = Match();
     if (gm) gm->room = this;
     if (!connection) {
@@ -61,15 +61,16 @@ void RoomProtocol::Awake() {
     }
     connection->Client().RegisterView(MatchViewId, this);
     connection->Client().AddListener(this);
-    registered = true;
+}
+
+void RoomProtocol::Unhook(RoomConnection& c) {
+    c.Client().UnregisterView(MatchViewId);
+    c.Client().RemoveListener(this);
 }
 
 void RoomProtocol::OnDestroy() {
     if (GameManager* gm = Match(); gm && gm->room == this) gm->room = nullptr;
-    if (!registered) return;
-    connection->Client().UnregisterView(MatchViewId);
-    connection->Client().RemoveListener(this);
-    registered = false;
+    LetGo();
 }
 
 // --- sending ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "game/MatchRoom.h"
 #include "net/IRoomListener.h"
+#include "online/RoomConnection.h"
 
 class GameManager;
 
@@ -15,8 +16,6 @@ class RoomClient;
 }  // namespace net
 
 namespace online {
-
-class RoomConnection;
 
 // The room protocol of the match: the match controller's network view
 // (scene view 1) and the match's MatchRoom. Sending runs the call on every
@@ -32,8 +31,13 @@ class RoomConnection;
 // The master client also keeps a small snapshot of the match in the room's
 // shared properties (whose turn, finishes and ranks, retired slots, squares,
 // names), from which a device that arrives in a begun match takes it up.
-class RoomProtocol : public engine::Component, public MatchRoom, public net::INetworkView, public net::IRoomListener {
+class RoomProtocol : public engine::Component,
+                     public MatchRoom,
+                     public net::INetworkView,
+                     public net::IRoomListener,
+                     public ConnectionUser {
 public:
+    ~RoomProtocol() override { LetGo(); }
     static constexpr int MatchViewId = 1;
 
     void Awake() override;
@@ -83,8 +87,7 @@ private:
     GameManager* Match() const;
     net::RoomClient* Client() const;
 
-    RoomConnection* connection = nullptr;
-    bool registered = false;
+    void Unhook(RoomConnection& c) override;
     bool snapshotDirty = false;
     std::array<std::string, 4> names;
     int lastEndedSlot = -1;

@@ -80,6 +80,8 @@ public:
     DeviceOptions options;
     // While set, the service cannot be reached from this device.
     bool offline = false;
+    // Its game has closed: it runs no more frames.
+    bool closed = false;
     net::ITransport* transport = nullptr;
 
     // The link breaks as a cable would.
@@ -156,8 +158,9 @@ public:
     Device& operator[](size_t i) { return *devices[i]; }
     // The device's game closes (its process ends): the link goes without a word.
     void Close(size_t i) {
+        devices[i]->offline = true;
         devices[i]->Drop();
-        devices[i]->connection.reset();
+        devices[i]->closed = true;
     }
     // The same player starts the game again: a fresh engine, the stored preferences kept.
     Device& Restart(size_t i) {
@@ -176,7 +179,7 @@ public:
 
     void Frame() {
         for (auto& d : devices)
-            if (d->connection) d->engine.Tick(Step);
+            if (!d->closed) d->engine.Tick(Step);
         bed.Advance(static_cast<std::int64_t>(Step * 1000 + 0.5));
         bed.Pump();
     }
