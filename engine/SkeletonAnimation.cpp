@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/Keyframes.h"
 #include "engine/Log.h"
 #include "engine/Transform.h"
 
@@ -14,18 +15,7 @@ constexpr size_t HistoryLimit = 256;
 }
 
 float SkeletonData::Timeline::Evaluate(float t) const {
-    if (keys.empty()) return 0;
-    if (t <= keys.front().time) return keys.front().value;
-    for (size_t i = 1; i < keys.size(); ++i) {
-        if (t <= keys[i].time) {
-            const Key& a = keys[i - 1];
-            const Key& b = keys[i];
-            float span = b.time - a.time;
-            float f = span > 0 ? (t - a.time) / span : 1;
-            return a.value + (b.value - a.value) * f;
-        }
-    }
-    return keys.back().value;
+    return EvaluateKeyframes(keys, t);
 }
 
 int SkeletonData::FindBone(std::string_view boneName) const {

@@ -166,6 +166,23 @@ bool HasColourGlyphs(std::string_view text) {
 Color Quantized(Color c) { return {Byte(c.r) / 255.0f, Byte(c.g) / 255.0f, Byte(c.b) / 255.0f, Byte(c.a) / 255.0f}; }
 bool IsWhite(Color c) { return Byte(c.r) == 255 && Byte(c.g) == 255 && Byte(c.b) == 255 && Byte(c.a) == 255; }
 
+// Image-cache keys: a kind ("s:" sprite, "r:" turned piece, "t:" text),
+// then what changes the pixels, with sizes and tints written one way for
+// every kind.
+void AppendSize(std::string& key, int width, int height) {
+    key.append(std::to_string(width));
+    key.push_back('x');
+    key.append(std::to_string(height));
+}
+
+// A picture's key: its kind, name and pixel size.
+void StartPictureKey(std::string& key, const char* kind, std::string_view name, int width, int height) {
+    key.assign(kind);
+    key.append(name);
+    key.push_back(':');
+    AppendSize(key, width, height);
+}
+
 void AppendTint(std::string& key, Color tint) {
     if (IsWhite(tint)) return;
     static const char* digits = "0123456789abcdef";
@@ -410,12 +427,7 @@ const CachedImage* SceneRenderer::EmitSprite(std::string_view name, const LocalR
             image = &BuiltIn("builtin:white", 8, 8, static_cast<int>(BuiltInArt::White));
         }
     } else {
-        keyScratch.assign("s:");
-        keyScratch.append(name);
-        keyScratch.push_back(':');
-        keyScratch.append(std::to_string(width));
-        keyScratch.push_back('x');
-        keyScratch.append(std::to_string(height));
+        StartPictureKey(keyScratch, "s:", name, width, height);
         AppendTint(keyScratch, baked);
         image = &Lookup(bake, [&]() {
             CachedImage made;
@@ -459,12 +471,7 @@ const CachedImage* SceneRenderer::EmitTurned(std::string_view name, const LocalR
     if (bw < 1 || bh < 1 || bw > MaxImageSide || bh > MaxImageSide) return nullptr;
     float fx = full.tx - static_cast<float>(bx), fy = full.ty - static_cast<float>(by);
 
-    keyScratch.assign("r:");
-    keyScratch.append(name);
-    keyScratch.push_back(':');
-    keyScratch.append(std::to_string(width));
-    keyScratch.push_back('x');
-    keyScratch.append(std::to_string(height));
+    StartPictureKey(keyScratch, "r:", name, width, height);
     for (float f : {full.a, full.b, full.c, full.d}) {
         keyScratch.push_back(':');
         keyScratch.append(std::to_string(Bits(f)));
@@ -537,9 +544,7 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
         keyScratch.append(std::to_string(static_cast<int>(oneLineMinScale * 100)));
     }
     if (colourGlyphs) keyScratch.push_back('c');
-    keyScratch.append(std::to_string(boxW));
-    keyScratch.push_back('x');
-    keyScratch.append(std::to_string(boxH));
+    AppendSize(keyScratch, boxW, boxH);
     AppendTint(keyScratch, baked);
     keyScratch.push_back(':');
     keyScratch.append(text);
