@@ -103,10 +103,21 @@ void DesktopWindow::ViewSize(int w, int h, int& vw, int& vh) {
     vh = std::max(1, static_cast<int>(std::lround(1920 * scale)));
 }
 
+void DesktopWindow::DropPicture() {
+    if (target && releasing) releasing();
+    target.reset();
+    shared = nullptr;
+}
+
 bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
     if (releasing) this->releasing = releasing;
     int pw = 0, ph = 0;
-    if (!DrawablePixels(pw, ph)) return false;
+    if (!DrawablePixels(pw, ph)) {
+        // SDL lets go of a window's old surface when it makes the new one,
+        // even when that fails: a picture drawn into it must go too.
+        if (shared) DropPicture();
+        return false;
+    }
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window, &ww, &wh);
     windowW = std::max(1, ww);
@@ -129,10 +140,9 @@ bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
     viewX = (pixelsW - viewW) / 2;
     viewY = (pixelsH - viewH) / 2;
     if (!replace) return false;
-    if (target && this->releasing) this->releasing();
     // The old picture goes before the new one is made: two full-screen
     // pictures at once are costly on a large screen.
-    target.reset();
+    DropPicture();
     shared = wanted;
     sharedW = wanted ? wanted->w : 0;
     sharedH = wanted ? wanted->h : 0;

@@ -65,6 +65,8 @@ private:
     // The window's surface, after making sure the picture still lives in
     // it; null when the picture had to be replaced.
     SDL_Surface* CurrentSurface();
+    // Lets the game release what it made in the picture, then drops it.
+    void DropPicture();
     void FillBars(SDL_Surface* surface);
     // The window's size in pixels as drawn into; false when unknown.
     bool DrawablePixels(int& w, int& h);
