@@ -84,6 +84,11 @@ void MultiplayerGameManager::BeginMatch(bool nameFirst) {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     ShowBoard();
+    // A member who left before the room filled left a slot nobody plays:
+    // every device retires the same ones, from the same member list.
+    if (const net::RoomClient::Room* room = connection->Client().CurrentRoom())
+        for (int slot = 0; slot < gm->numberOfPlayers; ++slot)
+            if (!room->members.count(slot + 1)) gm->RetireSlot(slot);
     gm->InitResetTimer();
     net::RoomClient& client = connection->Client();
     if (client.IsMasterClient()) {

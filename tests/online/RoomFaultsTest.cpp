@@ -269,3 +269,53 @@ TEST(RoomFaults, AGameStartedAgainWithinTwentySecondsTakesUpTheBegunMatchFromThe
 
 }  // namespace
 }  // namespace online::test
+
+namespace online::test {
+namespace {
+
+TEST(RoomFaults, AMemberNumberedBeyondThePlayersWatchesAndASlotLeftBeforeTheStartIsSkipped) {
+    World world;
+    Device& a = world.Add({"Ann", 3});
+    Device& sam = world.Add({"Sam", 3});
+    a.Screen()->createRoomNameText->SetText("WATCH");
+    a.Screen()->CreateRoom();
+    ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
+    sam.Screen()->customRoomNameText->SetText("WATCH");
+    sam.Screen()->JoinCustomRoom();
+    ASSERT_TRUE(world.RunUntil([&] { return sam.Client().InRoom(); }));
+    // Sam goes back to the menu before the room fills: member 2's slot stays empty.
+    sam.engine.MakeCurrent();
+    sam.Ui()->GoToMainMenu();
+    ASSERT_TRUE(world.RunUntil([&] { return a.Client().CurrentRoom()->MemberCount() == 1; }, 5));
+    Device& b = world.Add({"Bob", 3});
+    Device& c = world.Add({"Cid", 3});
+    for (Device* d : {&b, &c}) {
+        d->Screen()->customRoomNameText->SetText("WATCH");
+        d->Screen()->JoinCustomRoom();
+        ASSERT_TRUE(world.RunUntil([&] { return d->Client().InRoom(); }));
+    }
+    ASSERT_TRUE(world.RunUntil([&] { return a.BoardShown() && b.BoardShown() && c.BoardShown(); }, 5));
+    world.Run(1);
+    // Cid is member 4 of a three-player match: he watches.
+    EXPECT_EQ(c.Client().LocalMemberNumber(), 4);
+    EXPECT_TRUE(c.Gm()->IsSpectator());
+    EXPECT_EQ(c.engine.FindAll("green(Clone)").size(), 0u);
+    EXPECT_EQ(a.engine.FindAll("green(Clone)").size(), 0u);
+    EXPECT_FALSE(c.Dice()->canRoll);
+    EXPECT_EQ(a.Name(2), "Bob");
+    for (int slot = 0; slot < 3; ++slot) EXPECT_NE(a.Name(slot), "Cid") << "a spectator sends no name";
+    // Ann plays, the empty slot 1 is passed over, Bob has the die everywhere, Cid follows.
+    ASSERT_TRUE(world.RunUntil([&] {
+        return a.Dice()->canRoll && !a.Dice()->isRolling && a.Gm()->currentPlayer == 0;
+    }, 10));
+    ASSERT_TRUE(a.Roll(4));
+    ASSERT_TRUE(world.RunUntil([&] {
+        return a.Gm()->currentPlayer == 2 && b.Gm()->currentPlayer == 2 && c.Gm()->currentPlayer == 2;
+    }, 10));
+    EXPECT_TRUE(world.RunUntil([&] { return b.Dice()->canRoll; }, 2));
+    EXPECT_FALSE(c.Dice()->canRoll);
+    EXPECT_TRUE(world.RunUntil([&] { return c.Token(0)->cp == 4; }, 1)) << "the spectator sees the board move";
+}
+
+}  // namespace
+}  // namespace online::test
