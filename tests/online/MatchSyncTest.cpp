@@ -218,3 +218,30 @@ TEST(MatchSync, MovesSentThroughTheTurnManagerAreLoggedAndGiveNobodyTheDie) {
 
 }  // namespace
 }  // namespace online::test
+
+namespace online::test {
+namespace {
+
+TEST(MatchSync, TheResultsDoNotWaitForATurnTrackerThatIsMissing) {
+    World world;
+    Device& a = world.Add({"Ann"});
+    Device& b = world.Add({"Bob"});
+    ASSERT_TRUE(world.StartMatch());
+    // Bob's copy of the tracker is gone.
+    b.engine.Destroy(b.engine.Find("MTT(Clone)"));
+    world.Frame();
+    ASSERT_EQ(b.Gm()->multiplayerTurnTracker, nullptr);
+    a.Gm()->PlaceToken(0, 98);
+    world.Run(0.5);
+    ASSERT_TRUE(WaitForDie(world, a));
+    ASSERT_TRUE(a.Roll(3));
+    ASSERT_TRUE(world.RunUntil([&] {
+        return a.Ui()->gameOverMultiplayerPanel->ActiveSelf() && b.Ui()->gameOverMultiplayerPanel->ActiveSelf();
+    }, 15));
+    EXPECT_TRUE(a.Ui()->winScreenPanel->ActiveSelf());
+    EXPECT_TRUE(b.Ui()->loseScreenPanel->ActiveSelf());
+    EXPECT_TRUE(world.Logged(1, "ShowGameOverScreen: no turn tracker in the room; the results show here"));
+}
+
+}  // namespace
+}  // namespace online::test
