@@ -48,12 +48,15 @@ public:
 
     int port = 0;
     std::atomic<int> requests{0};
+    // Connections accepted, in the order they came: one at a time.
+    std::atomic<int> connections{0};
 
 private:
     void Serve() {
         while (!stop) {
             int c = ::accept(fd, nullptr, nullptr);
             if (c < 0) return;
+            ++connections;
             std::string in;
             char buf[4096];
             for (;;) {
@@ -134,8 +137,14 @@ TEST(HttpPostClient, AHeaderWithALineBreakIsRefusedBeforeAnythingIsSent) {
     auto r = client.Post(req);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.retryable);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(server.requests, 0);
+    // A good post afterwards: the server takes connections in the order they
+    // were made, so once it has answered this one, a connection the refused
+    // post had opened would have been counted before it.
+    auto good = client.Post(Post(server.Url(), "{}"));
+    EXPECT_EQ(good.status, 200) << good.error;
+    EXPECT_EQ(server.connections, 1) << "the refused post opened a connection";
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(server.LastRequest().find("X-Injected"), std::string::npos);
 }
 
 TEST(HttpPostClient, UrlsParseIntoHostPortAndPath) {

@@ -41,6 +41,7 @@ TEST(Simulate, JsonGivesOneObjectPerMatchInTheDocumentedShape) {
     ASSERT_EQ(r.code, 0) << r.err;
     auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 3u);
+    int bites = 0, climbs = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const nlohmann::json& j = lines[i];
         ASSERT_FALSE(j.is_discarded());
@@ -54,14 +55,23 @@ TEST(Simulate, JsonGivesOneObjectPerMatchInTheDocumentedShape) {
             const nlohmann::json& slot = j["slots"][s];
             EXPECT_EQ(slot.size(), 6u);
             EXPECT_EQ(slot["slot"], s);
-            EXPECT_GT(slot["turns"].get<int>(), 0);
-            EXPECT_GT(slot["rolls"].get<int>(), 0);
-            EXPECT_GE(slot["bites"].get<int>(), 0);
-            EXPECT_GE(slot["climbs"].get<int>(), 0);
+            for (const char* count : {"turns", "rolls", "bites", "climbs", "rank"})
+                EXPECT_TRUE(slot[count].is_number_unsigned()) << count << " in " << slot;
+            const int turns = slot["turns"].get<int>(), rolls = slot["rolls"].get<int>();
+            EXPECT_GT(turns, 0);
+            // A turn has at least one roll; a bite ends a turn; a climb follows a roll.
+            EXPECT_GE(rolls, turns);
+            EXPECT_LE(slot["bites"].get<int>(), turns);
+            EXPECT_LE(slot["climbs"].get<int>(), rolls);
+            bites += slot["bites"].get<int>();
+            climbs += slot["climbs"].get<int>();
             ranks.insert(slot["rank"].get<int>());
         }
         EXPECT_EQ(ranks, (std::set<int>{1, 2, 3}));
     }
+    // The shipped board's snakes and ladders are met in three whole matches.
+    EXPECT_GT(bites, 0);
+    EXPECT_GT(climbs, 0);
     // The documented spacing, word for word.
     EXPECT_EQ(r.out.rfind("{\"match\": 0, \"seed\": 7, \"mode\": \"twist\", \"slots\": [{\"slot\": 0, \"turns\": ", 0), 0u);
 }
