@@ -3,9 +3,12 @@
 // of named objects with components built and torn down.
 #include <benchmark/benchmark.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
+#include "engine/SmallPool.h"
 
 namespace {
 
@@ -55,6 +58,34 @@ void BM_SceneSwitch(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(e.ObjectCount());
 }
 BENCHMARK(BM_SceneSwitch)->Arg(25)->Unit(benchmark::kMicrosecond);
+
+// The small pool against the heap on the allocations of a scene switch: a
+// scene's worth of objects, components and their lists made and dropped
+// again, in the sizes the engine asks for. Argument 0: the heap
+// (::operator new / sized delete), 1: SmallPool. Both run in one binary and
+// one run, so they are compared on the same core and heap state.
+void BM_SceneAllocations(benchmark::State& state) {
+    const bool pooled = state.range(0) == 1;
+    const std::size_t sizes[] = {sizeof(engine::GameObject), 96, 64, 48, 32, 128};
+    constexpr int Blocks = 25 * 9 * 3;  // BM_SceneSwitch's objects, each with two components
+    std::vector<void*> blocks(Blocks);
+    for (auto _ : state) {
+        for (int i = 0; i < Blocks; ++i) {
+            std::size_t size = sizes[i % 6];
+            blocks[i] = pooled ? engine::SmallPool::Allocate(size) : ::operator new(size);
+            benchmark::DoNotOptimize(blocks[i]);
+        }
+        for (int i = Blocks; i-- > 0;) {
+            std::size_t size = sizes[i % 6];
+            if (pooled)
+                engine::SmallPool::Free(blocks[i], size);
+            else
+                ::operator delete(blocks[i], size);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Blocks);
+}
+BENCHMARK(BM_SceneAllocations)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
