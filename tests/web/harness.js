@@ -11,6 +11,7 @@ const path = require('path');
 const { chromium } = require('playwright-core');
 
 const root = path.resolve(__dirname, '..', '..');
+const IdleTimeoutMs = 4000;
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -29,7 +30,10 @@ async function startServer(server, site) {
   const db = path.join(dir, 'analytics.db');
   for (let attempt = 0; attempt < 5; ++attempt) {
     const port = await freePort();
-    const child = spawn(server, ['--address', '127.0.0.1', '--port', String(port), '--static', site, '--db', db],
+    // A short idle timeout: a page keeps its room link only because the
+    // browser answers the service's pings itself.
+    const child = spawn(server, ['--address', '127.0.0.1', '--port', String(port), '--static', site, '--db', db,
+                                 '--idle-timeout-ms', String(IdleTimeoutMs)],
                         { stdio: ['ignore', 'pipe', 'pipe'] });
     const log = [];
     const ok = await new Promise((resolve) => {
@@ -111,4 +115,4 @@ async function tap(page, objectPath, lines) {
   return at;
 }
 
-module.exports = { root, startServer, launch, phone, watch, scene, texts, locate, until, tap };
+module.exports = { IdleTimeoutMs, root, startServer, launch, phone, watch, scene, texts, locate, until, tap };

@@ -107,6 +107,8 @@ module.exports = async function onlineTest(server, browser) {
     await h.until(`${d.name}'s board`, async () => (await h.texts(d.page)).includes('Bob') &&
                   (await h.texts(d.page)).includes('Ann') && !(await h.locate(d.page, 'Choices/RandomButton')),
                   20000, d.log);
+  // The server drops a link that answers no ping for a few seconds (see
+  // the harness); the browser answers them itself, frames or none.
   for (const d of both) await d.page.evaluate(() => Module._web_set_speed(3));
   await playToResults(both, 5);
   const ranks = [await cardRanks(a.page), await cardRanks(b.page)];
