@@ -5,10 +5,18 @@
 // reports relayed messages per second, relay latency percentiles, server
 // memory per room and server CPU time read from /proc.
 //
+// Each server compared and the load processes run on cores of their own
+// (printed at the start), the servers take turns in one run, and a run
+// where a server or a load process is saturated is flagged and left out of
+// the comparison: its messages per CPU-second would measure queueing, not
+// the server's cost.
+//
 //   snakes-net-load [--rooms 10,100,1000] [--seconds 10] [--peers snakes,colyseus]
-//                   [--idle-connections 10000] [--server-bin PATH] [--colyseus-dir DIR]
+//                   [--repeat 3] [--server-cores 4] [--idle-connections 10000]
+//                   [--server-bin PATH] [--colyseus-dir DIR]
 //   snakes-net-load worker ...   (started by the above)
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -25,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,11 +61,52 @@ struct Child {
     FILE* out = nullptr;  // the child's stdout
 };
 
-Child Spawn(const std::vector<std::string>& args, const std::string& workdir = "", bool pipes = true) {
+// The cores this process may run on, in order.
+std::vector<int> AllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+std::string CpuList(const std::vector<int>& cpus) {
+    std::string out;
+    for (std::size_t i = 0; i < cpus.size();) {
+        std::size_t j = i;
+        while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+        if (!out.empty()) out += ",";
+        out += std::to_string(cpus[i]);
+        if (j > i) out += "-" + std::to_string(cpus[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    in >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", one, five, fifteen);
+    return text;
+}
+
+// `cpus` empty: the child keeps this process's affinity.
+Child Spawn(const std::vector<std::string>& args, const std::string& workdir = "", bool pipes = true,
+            const std::vector<int>& cpus = {}) {
     int toChild[2], fromChild[2];
     if (pipes && (pipe(toChild) != 0 || pipe(fromChild) != 0)) return {};
     pid_t pid = fork();
     if (pid == 0) {
+        if (!cpus.empty()) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int c : cpus) CPU_SET(c, &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+        }
         if (pipes) {
             dup2(toChild[0], 0);
             dup2(fromChild[1], 1);
@@ -165,7 +215,13 @@ std::vector<int> ParseList(const std::string& text) {
 
 struct Options {
     std::vector<int> rooms = {10, 100, 1000};
+    // "snakes", "colyseus", or "snakes@PATH": snakes-server built elsewhere
+    // (e.g. before a change), compared in the same run.
     std::vector<std::string> peers = {"snakes", "colyseus"};
+    int repeat = 3;  // rounds of every peer at every room count, interleaved
+    int serverCores = 4;  // cores of each server compared (its own ones)
+    std::map<std::string, std::vector<int>> peerCpus;
+    std::vector<int> loadCpus;
     double seconds = 10;
     double warmup = 2;
     int idleConnections = 10000;
@@ -188,13 +244,30 @@ struct RunResult {
     double delivered = 0;
     double busiestWorker = 0;  // share of one core used by the busiest load process
     double DeliveredPerCpuSecond() const { return cpuSeconds > 0 ? delivered / cpuSeconds : 0; }
+    // Every message goes to the three other members of its room; a server
+    // that falls behind delivers fewer, or later.
+    bool ServerSaturated() const { return p50 > 5.0 || deliveredPerSecond < 0.97 * 3 * sentPerSecond; }
+    bool LoadSaturated() const { return busiestWorker > 0.5; }
+    // A figure that measures the server, not a queue in front of it.
+    bool Valid() const { return ok && errors == 0 && !ServerSaturated() && !LoadSaturated(); }
 };
+
+bool IsSnakes(const std::string& peer) { return peer.rfind("snakes", 0) == 0; }
+
+// How a peer is named in the tables: "snakes@PATH" by its place in --peers.
+std::string Label(const std::vector<std::string>& peers, const std::string& peer) {
+    if (!IsSnakes(peer) || peer == "snakes") return peer;
+    auto at = std::find(peers.begin(), peers.end(), peer);
+    return "snakes@" + std::to_string(at - peers.begin() + 1);
+}
 
 // Starts the server under test; returns its pid or -1.
 pid_t StartServer(const Options& o, const std::string& peer, int port, bool idle) {
     Child c;
-    if (peer == "snakes") {
-        std::vector<std::string> args = {o.serverBin, "--port", std::to_string(port), "--quiet", "--db", "",
+    const std::vector<int>& cpus = o.peerCpus.at(peer);
+    if (IsSnakes(peer)) {
+        std::string bin = peer.size() > 7 && peer[6] == '@' ? peer.substr(7) : o.serverBin;
+        std::vector<std::string> args = {bin, "--port", std::to_string(port), "--quiet", "--db", "",
                                          "--max-connections", "19000", "--max-rooms", "10000",
                                          // Every load process is on loopback: one address for all.
                                          "--max-rooms-per-address", "10000", "--connection-rate-per-address", "100000",
@@ -205,9 +278,9 @@ pid_t StartServer(const Options& o, const std::string& peer, int port, bool idle
             args.push_back("--threads");
             args.push_back(std::to_string(threads));
         }
-        c = Spawn(args, "", false);
+        c = Spawn(args, "", false, cpus);
     } else {
-        c = Spawn({"node", "server.js", std::to_string(port)}, o.colyseusDir, false);
+        c = Spawn({"node", "server.js", std::to_string(port)}, o.colyseusDir, false, cpus);
     }
     for (int i = 0; i < 200; ++i) {
         if (PortOpen(port)) return c.pid;
@@ -233,8 +306,11 @@ RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle
     std::vector<Child> workers;
     for (int first = 0; first < rooms; first += perWorker) {
         int count = std::min(perWorker, rooms - first);
-        workers.push_back(Spawn({self, "worker", peer, std::to_string(port), std::to_string(first), std::to_string(count),
-                                 idle ? "idle" : "play", "w" + std::to_string(first)}));
+        // One core per load process, in turn over the load cores.
+        int cpu = o.loadCpus[workers.size() % o.loadCpus.size()];
+        workers.push_back(Spawn({self, "worker", IsSnakes(peer) ? "snakes" : peer, std::to_string(port), std::to_string(first),
+                                 std::to_string(count), idle ? "idle" : "play", "w" + std::to_string(first)},
+                                "", true, {cpu}));
     }
     bool allReady = true;
     for (auto& w : workers) {
@@ -357,11 +433,16 @@ int main(int argc, char** argv) {
         else if (a == "--server-bin") o.serverBin = next();
         else if (a == "--server-threads") o.serverThreads = std::stoi(next());
         else if (a == "--rooms-per-worker") o.roomsPerWorker = std::stoi(next());
+        else if (a == "--repeat") o.repeat = std::max(1, std::stoi(next()));
+        else if (a == "--server-cores") o.serverCores = std::max(1, std::stoi(next()));
         else if (a == "--colyseus-dir") o.colyseusDir = next();
         else if (a == "--help") {
             std::printf("usage: snakes-net-load [--rooms 10,100,1000] [--seconds 10] [--warmup 2] [--peers snakes,colyseus]\n"
-                        "                       [--idle-connections 10000] [--server-bin PATH] [--server-threads N]\n"
-                        "                       [--rooms-per-worker 50] [--colyseus-dir DIR]\n");
+                        "                       [--repeat 3] [--server-cores 4] [--idle-connections 10000]\n"
+                        "                       [--server-bin PATH] [--server-threads N] [--rooms-per-worker 50]\n"
+                        "                       [--colyseus-dir DIR]\n"
+                        "peers: snakes, colyseus, snakes@PATH (another snakes-server build, e.g. before a change)\n"
+                        "each peer gets --server-cores cores of its own, the load processes the rest\n");
             return 0;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
@@ -381,36 +462,104 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<RunResult> results;
-    std::printf("%-9s %6s %8s %12s %12s %9s %9s %9s %12s %12s %7s %8s\n", "server", "rooms", "clients", "sent/s", "relayed/s",
-                "p50 ms", "p99 ms", "cpu s", "relayed/cpu-s", "KiB/room", "errors", "load %");
+    // Cores: a block of its own for each server compared, the rest for the
+    // load processes, so that none takes CPU from another.
+    std::vector<int> cpus = AllowedCpus();
+    int blocks = static_cast<int>(o.peers.size());
+    if (static_cast<int>(cpus.size()) < blocks * o.serverCores + 2) {
+        std::fprintf(stderr, "%zu cores allowed: too few for %d servers of %d cores and the load; lower --server-cores\n",
+                     cpus.size(), blocks, o.serverCores);
+        return 2;
+    }
+    for (int b = 0; b < blocks; ++b)
+        o.peerCpus[o.peers[b]] = std::vector<int>(cpus.begin() + b * o.serverCores, cpus.begin() + (b + 1) * o.serverCores);
+    o.loadCpus.assign(cpus.begin() + blocks * o.serverCores, cpus.end());
+    std::printf("cores:");
+    for (const auto& peer : o.peers) std::printf(" %s %s;", Label(o.peers, peer).c_str(), CpuList(o.peerCpus[peer]).c_str());
+    std::printf(" load processes %s (one core each, in turn)\n", CpuList(o.loadCpus).c_str());
+    for (const auto& peer : o.peers)
+        if (Label(o.peers, peer) != peer) std::printf("%s is %s\n", Label(o.peers, peer).c_str(), peer.substr(7).c_str());
+    std::printf("load average at start: %s\n", LoadAverage().c_str());
+    std::printf("flags: S = server saturated (p50 over 5 ms, or under 97%% of the messages relayed), "
+                "L = a load process over half a core; a flagged run's per-CPU figure is no result\n");
+
+    auto header = [] {
+        std::printf("%-9s %6s %5s %8s %10s %10s %8s %8s %7s %13s %9s %6s %6s %s\n", "server", "rooms", "round", "clients", "sent/s",
+                    "relayed/s", "p50 ms", "p99 ms", "cpu s", "relayed/cpu-s", "KiB/room", "errors", "load %", "flags");
+    };
+    auto Median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    auto Spread = [&](const std::vector<double>& v, const char* format) {
+        if (v.empty()) return std::string("none valid");
+        char text[160];
+        auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        std::string f = std::string("median ") + format + " (" + format + " to " + format + ", %zu valid)";
+        std::snprintf(text, sizeof text, f.c_str(), Median(v), *lo, *hi, v.size());
+        return std::string(text);
+    };
+    header();
     for (int rooms : o.rooms) {
-        for (const auto& peer : o.peers) {
-            RunResult r = RunOne(o, peer, rooms, false, self.string());
-            results.push_back(r);
-            std::printf("%-9s %6d %8d %12.0f %12.0f %9.3f %9.3f %9.2f %12.0f %12.1f %7llu %8.0f%s%s\n", peer.c_str(), rooms,
-                        rooms * 4, r.sentPerSecond, r.deliveredPerSecond, r.p50, r.p99, r.cpuSeconds, r.DeliveredPerCpuSecond(),
-                        r.memoryPerRoomKiB, static_cast<unsigned long long>(r.errors), 100.0 * r.busiestWorker,
-                        r.ok ? "" : "  (incomplete)",
-                        r.busiestWorker > 0.5 ? "  (a load process was over half a core: latency is partly its own)" : "");
-            std::fflush(stdout);
+        std::map<std::string, std::vector<RunResult>> runs;
+        std::map<std::string, std::vector<double>> ratios;  // per peer other than the first, against the first
+        for (int round = 1; round <= o.repeat; ++round) {
+            std::map<std::string, RunResult> thisRound;
+            for (const auto& peer : o.peers) {
+                RunResult r = RunOne(o, peer, rooms, false, self.string());
+                std::string flags = std::string(r.ok ? "" : "incomplete ") + (r.errors ? "errors " : "") +
+                                    (r.ServerSaturated() ? "S " : "") + (r.LoadSaturated() ? "L" : "");
+                char perCpu[32];
+                if (r.Valid()) std::snprintf(perCpu, sizeof perCpu, "%.0f", r.DeliveredPerCpuSecond());
+                else std::snprintf(perCpu, sizeof perCpu, "-");
+                std::string name = Label(o.peers, peer);
+                std::printf("%-9s %6d %5d %8d %10.0f %10.0f %8.3f %8.3f %7.2f %13s %9.1f %6llu %6.0f %s\n", name.c_str(), rooms,
+                            round, rooms * 4, r.sentPerSecond, r.deliveredPerSecond, r.p50, r.p99, r.cpuSeconds, perCpu,
+                            r.memoryPerRoomKiB, static_cast<unsigned long long>(r.errors), 100.0 * r.busiestWorker,
+                            flags.c_str());
+                std::fflush(stdout);
+                runs[peer].push_back(r);
+                thisRound[peer] = r;
+            }
+            // At equal offered load (the same pattern, checked by what was
+            // sent) and with both unsaturated, or not at all.
+            const RunResult& first = thisRound[o.peers[0]];
+            for (std::size_t i = 1; i < o.peers.size(); ++i) {
+                const RunResult& other = thisRound[o.peers[i]];
+                bool equalLoad = std::abs(first.sentPerSecond - other.sentPerSecond) <= 0.02 * first.sentPerSecond;
+                if (first.Valid() && other.Valid() && equalLoad && other.DeliveredPerCpuSecond() > 0)
+                    ratios[o.peers[i]].push_back(first.DeliveredPerCpuSecond() / other.DeliveredPerCpuSecond());
+            }
+            std::printf("  load average after round %d: %s\n", round, LoadAverage().c_str());
         }
-        const RunResult* mine = nullptr;
-        const RunResult* peer = nullptr;
-        for (const auto& r : results)
-            if (r.rooms == rooms) (r.peer == "snakes" ? mine : peer) = &r;
-        if (mine && peer && peer->DeliveredPerCpuSecond() > 0)
-            std::printf("  R=%d: relayed messages per CPU second, snakes-server / Colyseus = %.2f\n", rooms,
-                        mine->DeliveredPerCpuSecond() / peer->DeliveredPerCpuSecond());
+        std::printf("summary at %d rooms over %d rounds:\n", rooms, o.repeat);
+        for (const auto& peer : o.peers) {
+            std::vector<double> perCpu, p50, p99;
+            for (const auto& r : runs[peer])
+                if (r.Valid()) {
+                    perCpu.push_back(r.DeliveredPerCpuSecond());
+                    p50.push_back(r.p50);
+                    p99.push_back(r.p99);
+                }
+            std::printf("  %s: relayed per CPU-second %s; p50 ms %s; p99 ms %s\n", Label(o.peers, peer).c_str(), Spread(perCpu, "%.0f").c_str(),
+                        Spread(p50, "%.2f").c_str(), Spread(p99, "%.2f").c_str());
+        }
+        for (std::size_t i = 1; i < o.peers.size(); ++i)
+            std::printf("  %s / %s, relayed per CPU-second, rounds where both were unsaturated: %s\n",
+                        Label(o.peers, o.peers[0]).c_str(), Label(o.peers, o.peers[i]).c_str(), Spread(ratios[o.peers[i]], "%.2f").c_str());
+        std::fflush(stdout);
     }
     if (o.idleConnections > 0) {
         int rooms = o.idleConnections / 4;
         for (const auto& peer : o.peers) {
             RunResult r = RunOne(o, peer, rooms, true, self.string());
-            std::printf("idle connections, %s: %d connected (%s), server CPU %.1f%% of one core, %.1f MiB resident (%.1f KiB per connection)\n",
-                        peer.c_str(), rooms * 4, r.ok ? "all in rooms" : "incomplete", 100.0 * r.cpuSeconds / o.seconds,
+            std::printf("idle connections, %s (cores %s): %d connected (%s), server CPU %.1f%% of one core, %.1f MiB resident (%.1f KiB per connection)\n",
+                        Label(o.peers, peer).c_str(), CpuList(o.peerCpus[peer]).c_str(), rooms * 4, r.ok ? "all in rooms" : "incomplete", 100.0 * r.cpuSeconds / o.seconds,
                         r.rssMiB, r.memoryPerRoomKiB / 4.0);
         }
     }
+    std::printf("load average at the end: %s\n", LoadAverage().c_str());
     return 0;
 }
