@@ -245,39 +245,83 @@ void WsLink::OnAccept(beast::error_code ec) {
         CoreLock lock(service);
         connectionId = service.rooms.OpenConnection(*this, info);
     }
-    if (inUsed > 0) Consume();
+    if (inUsed > 0) Consume(in.data(), inUsed);
     if (socketOpen) DoRead();
 }
 
+// The link reads the socket itself once it is readable, rather than with
+// async_read_some: that reads at once whenever the reactor last saw the
+// descriptor ready, and with three members sending to a link at different
+// moments about half of those reads found nothing (EAGAIN). Here a read
+// that comes back short means the socket is drained, and the next read
+// waits for the socket to say it has more (every byte that arrives after
+// the read wakes the wait: the wait is queued before this thread looks at
+// the network again). A read that fills the buffer may leave more behind:
+// it goes on after what the round has queued (the hand-over to the rooms,
+// the writes), so one busy link neither holds up the others nor piles up
+// messages.
 void WsLink::DoRead() {
-    if (in.size() - inUsed < ReadChunk) in.resize(std::max(inUsed + ReadChunk, in.size() * 2));
-    socket.async_read_some(asio::buffer(in.data() + inUsed, in.size() - inUsed),
-                           [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+    socket.async_wait(tcp::socket::wait_read,
+                      [self = shared_from_this()](beast::error_code ec) { self->OnReadable(ec); });
 }
 
-void WsLink::OnRead(beast::error_code ec, std::size_t n) {
+void WsLink::OnReadable(beast::error_code ec) {
     if (ec) {
         if (ec == asio::error::operation_aborted) return;
         return LinkLost(ec);
     }
-    inUsed += n;
+    if (!socketOpen) return;
+    // Bytes go to the thread's buffer and are decoded there; only a frame
+    // cut off at the end of a read is kept by the link, which then reads
+    // behind it into its own buffer.
+    bool behind = inUsed > 0;
+    char* into;
+    std::size_t space;
+    if (behind) {
+        if (in.size() - inUsed < ReadChunk) in.resize(std::max(inUsed + ReadChunk, in.size() * 2));
+        into = in.data() + inUsed;
+        space = in.size() - inUsed;
+    } else {
+        into = ThreadReadBuffer();
+        space = ThreadReadBytes;
+    }
+    ssize_t n;
+    do n = ::recv(fd, into, space, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n == 0) return LinkLost(asio::error::eof);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return DoRead();
+        return LinkLost(beast::error_code(errno, boost::system::system_category()));
+    }
     lastHeardMs = NowMs();
     pingSent = false;
-    Consume();
-    if (socketOpen) DoRead();
+    if (behind) {
+        inUsed += static_cast<std::size_t>(n);
+        Consume(in.data(), inUsed);
+    } else {
+        Consume(into, static_cast<std::size_t>(n));
+    }
+    if (!socketOpen) return;
+    if (static_cast<std::size_t>(n) < space) return DoRead();
+    asio::post(worker.ioc, [self = shared_from_this()] { self->OnReadable({}); });
+}
+
+char* WsLink::ThreadReadBuffer() {
+    static thread_local std::unique_ptr<char[]> buffer(new char[ThreadReadBytes]);
+    return buffer.get();
 }
 
 // Every whole frame received so far; the messages go to the room server
 // under one lock.
-void WsLink::Consume() {
+void WsLink::Consume(char* data, std::size_t size) {
     std::size_t used = 0;
     if (discarding) {
-        inUsed = 0;
+        ReleaseInput();
         return;
     }
     bool ended = false;
     while (!ended) {
-        WsFrameReader::Item item = reader.Next(in.data() + used, inUsed - used, used);
+        WsFrameReader::Item item = reader.Next(data + used, size - used, used);
         switch (item.kind) {
         case WsFrameReader::Kind::NeedMore: ended = true; break;
         case WsFrameReader::Kind::Fragment:
@@ -316,17 +360,22 @@ void WsLink::Consume() {
         }
     }
     SocketRound::HandOverLater(service);
-    if (discarding) {
-        inUsed = 0;
-        return;
+    if (discarding || used == size) return ReleaseInput();
+    // A frame cut off at the end of the read waits in the link's buffer.
+    if (data == in.data()) {
+        std::memmove(in.data(), in.data() + used, size - used);
+        inUsed = size - used;
+    } else {
+        in.assign(data + used, data + size);
+        inUsed = in.size();
     }
-    std::memmove(in.data(), in.data() + used, inUsed - used);
-    inUsed -= used;
-    // A burst that made the buffer grow does not keep it large.
-    if (inUsed == 0 && in.size() > 4 * ReadChunk) {
-        in.clear();
-        in.shrink_to_fit();
-    }
+}
+
+// A link with no frame half read holds no input buffer: most links are
+// idle most of the time, and each would otherwise keep its own.
+void WsLink::ReleaseInput() {
+    inUsed = 0;
+    std::vector<char>().swap(in);
 }
 
 // Pings, pongs and the fragments of a message carry no message for the

@@ -83,6 +83,9 @@ private:
     static constexpr unsigned char OpPong = WsFrameReader::OpPong;
     static constexpr std::int64_t CloseWaitMs = 2000;
     static constexpr std::size_t ReadChunk = 2048;
+    // Each socket thread reads into one buffer of this size, shared by its
+    // links (see OnReadable).
+    static constexpr std::size_t ThreadReadBytes = 64 * 1024;
     static constexpr std::size_t MaxIov = 64;
     static constexpr std::uint16_t PolicyViolation = 1008;
     // Frames that carry no message (pings, pongs, fragments) a client may
@@ -118,8 +121,12 @@ private:
     // On the owner thread.
     void OnAccept(boost::system::error_code ec);
     void DoRead();
-    void OnRead(boost::system::error_code ec, std::size_t n);
-    void Consume();
+    void OnReadable(boost::system::error_code ec);
+    static char* ThreadReadBuffer();
+    // Decodes the whole frames of data[0, size) (the thread's buffer or
+    // `in`), keeping a cut-off frame in `in`.
+    void Consume(char* data, std::size_t size);
+    void ReleaseInput();
     bool TakeIdleFrame();
     void PeerClosed(std::uint16_t code);
     void ProtocolFailure(const WsFrameReader::Item& item);

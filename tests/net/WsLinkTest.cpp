@@ -12,6 +12,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/net/TestBed.h"
 
@@ -238,6 +240,63 @@ TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn
     ASSERT_EQ(last.opcode, 0x8);
     EXPECT_EQ((static_cast<unsigned char>(last.payload[0]) << 8) | static_cast<unsigned char>(last.payload[1]), 1008);
     EXPECT_EQ(last.payload.substr(2), "tooSlow");
+}
+
+// However the bytes of a client's frames fall into reads (one byte at a
+// time, cut inside a header or a mask, many frames in a read far larger
+// than one read takes at once), another member receives every call, whole
+// and in the order sent.
+TEST(WsLink, CallsCutAtAnyByteOrSentInOneLongBurstReachTheOtherMemberWholeAndInOrder) {
+    RoomServer::Limits limits;
+    limits.messageRate = 1e6;
+    limits.messageBurst = 1e6;
+    TestBed bed(TestBed::Kind::SocketThreads, limits);
+    TestClient b(bed, "Bob", "bob");
+    ASSERT_TRUE(b.client.Connect("02"));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.GetState() == RoomClient::State::ConnectedToMaster; }));
+    ASSERT_TRUE(b.client.CreateRoom("r", {}));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.InRoom(); }));
+    b.client.RegisterView(1, &b.recorder);
+    HandClient hand(bed.Port());
+    ASSERT_TRUE(hand.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.Has("entered 2"); }));
+
+    auto call = [](int i, std::size_t size) {
+        return Frame(0x1, R"({"op":"rpc","view":1,"method":"Cut","args":[)" + std::to_string(i) + ",\"" +
+                              std::string(size, static_cast<char>('a' + i % 26)) + "\"]}");
+    };
+    auto expected = [](int i, std::size_t size) {
+        return ":Cut:" + std::to_string(i) + ",\"" + std::string(size, static_cast<char>('a' + i % 26)) + "\",";
+    };
+    std::vector<std::size_t> sizes;
+    // Dribbled: each call in pieces of 1, 2, 3 ... bytes, each its own write
+    // and, with the pause, its own read on the service's side.
+    std::string pieces;
+    for (int i = 0; i < 6; ++i) {
+        sizes.push_back(static_cast<std::size_t>(10 + i * 50));
+        pieces += call(i, sizes.back());
+    }
+    for (std::size_t at = 0, step = 1; at < pieces.size(); at += step, step = step % 7 + 1) {
+        hand.Write(pieces.substr(at, step));
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    // One burst of 300 calls, about 600 KiB in one write: the service reads
+    // it over many reads, each ending anywhere in a frame.
+    std::string burst;
+    for (int i = 6; i < 306; ++i) {
+        sizes.push_back(static_cast<std::size_t>(1000 + (i * 977) % 2900));
+        burst += call(i, sizes.back());
+    }
+    hand.Write(burst);
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.rpcs.size() >= sizes.size(); }))
+        << b.recorder.rpcs.size() << " of " << sizes.size();
+    ASSERT_EQ(b.recorder.rpcs.size(), sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::string& got = b.recorder.rpcs[i];
+        std::string want = expected(static_cast<int>(i), sizes[i]);
+        ASSERT_TRUE(got.size() >= want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0)
+            << "call " << i << " arrived as " << got.substr(0, 60) << "...";
+    }
 }
 
 int CloseCode(const HandClient::ServerFrame& close) {
