@@ -17,6 +17,14 @@ namespace net {
 // Whatever the scanner does not take as it stands (other operations, any
 // refused message, unusual spellings) goes to the full JSON parser, so both
 // ways give the same messages and the same failures.
+//
+// Why a scanner of our own beside a JSON library: these four messages are
+// nearly everything a match sends, each is decoded once per arrival on the
+// relay's path, and building a document for one costs about eight times as
+// much (snakes_net_codec_bench on one pinned core, medians of 5: a state
+// message 115 ns scanned, 74 ns into a kept result, 911 ns through the
+// parser). The price is a second reading of the same grammar, which is why
+// the tests and the fuzz target hold the scanner to the parser's answers.
 class ClientMessageDecoder {
 public:
     struct Failure {
