@@ -33,7 +33,7 @@ void DiceController::Update(float deltaTime) {
     if (isRolling && !diceFaces.empty()) {
         GameManager* gm = GameManager::Instance();
         if (!gm || !gm->isPaused) {
-            ShowFace(GetRandom().Range(0, static_cast<int>(diceFaces.size())));
+            ShowFace(tumbleFaces.Range(0, static_cast<int>(diceFaces.size())));
             // Every frame of the tumble draws a face, also when time is fast-forwarded.
             GetEngine().RequestFrames();
         }
@@ -67,6 +67,7 @@ void DiceController::RollDice() {
         return;
     }
     Log::Print("Chance played");
+    rolledFace = diceFaces.empty() ? diceNumber : GetRandom().Range(0, static_cast<int>(diceFaces.size()));
     isRolling = true;
     if (button) button->interactable = true;
     canRoll = false;
@@ -88,8 +89,10 @@ engine::Sequence DiceController::StopRolling() {
     if (!forcedFaces.empty()) {
         int value = std::clamp(forcedFaces.front(), 1, std::max(1, static_cast<int>(diceFaces.size())));
         forcedFaces.pop_front();
-        ShowFace(value - 1);
+        rolledFace = value - 1;
     }
+    // The tumble's last frame shows the result.
+    ShowFace(rolledFace);
     gm->StopDiceRolling(diceNumber);
     if (gm->gameOver) {
         // The match ended while the die was in the air: nobody moves any more.

@@ -5,6 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Random.h"
 #include "engine/Sequence.h"
 
 namespace engine {
@@ -17,7 +18,10 @@ class Image;
 // picture. It slides into view after the introduction, tumbles for
 // diceRollTime when a person taps it or a bot's turn comes (a new face every
 // frame), checks the result against the finish in the Normal rule set and
-// hands the number of squares to GameManager::PlayTurn.
+// hands the number of squares to GameManager::PlayTurn. The result is drawn
+// from the match's seeded source once, as the roll starts; the faces shown
+// while it tumbles come from a source of their own, so a result never depends
+// on how many frames the tumble took.
 class DiceController : public engine::Component {
 public:
     static constexpr engine::Vec2 ShownPosition{0, 135};
@@ -42,7 +46,7 @@ public:
     engine::Animation* animator = nullptr;
 
     // Values 1..6 that the next rolls come out as, in order. The die tumbles
-    // as ever and the forced face replaces the one showing when the roll
+    // as ever and the forced face replaces the drawn result when the roll
     // ends, so tests can script a match through the real rules.
     std::deque<int> forcedFaces;
 
@@ -73,6 +77,10 @@ public:
 private:
     void ShowFace(int faceIndex);
 
+    // The face the roll in the air comes out as (an index 0..5).
+    int rolledFace = 0;
+    // Only for the faces shown during a tumble: never the match's source.
+    engine::Random tumbleFaces{0x7f4a7c15u};
     int pendingRearms = 0;
     int pendingBotChecks = 0;
     bool refusedWhileWalking = false;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "MatchHarness.h"
 #include "engine/Animation.h"
@@ -138,4 +142,45 @@ TEST(Dice, ASixPlaysTheDiesAnimationAndOpensThePopupAfterTheFirstStep) {
     auto* text = popup->GetComponentInChildren<engine::Text>(true);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, "It's a six! You get an extra chance!");
+}
+
+// A roll is drawn once from the match's seeded source as it starts: however
+// many frames the tumble takes, the same seed gives the same face, and the
+// last frame shows it while the earlier ones show other faces too.
+TEST(Dice, TheResultDependsOnTheSeedNotOnHowManyFramesTheTumbleTook) {
+    for (std::uint64_t seed : {3u, 17u, 4242u}) {
+        std::vector<int> results;
+        for (double step : {1.0 / 60, 0.25, 1.0}) {
+            MatchHarness m;
+            ASSERT_TRUE(m.AdvanceUntilRollable());
+            m.engine.GetRandom().Seed(seed);
+            m.dice->OnTap();
+            ASSERT_TRUE(m.dice->isRolling);
+            std::set<std::string> shown;
+            while (m.dice->isRolling) {
+                m.engine.Tick(step);
+                shown.insert(m.dice->spriteRenderer->sprite);
+            }
+            results.push_back(m.dice->diceNumber);
+            EXPECT_EQ(m.dice->spriteRenderer->sprite, m.dice->diceFaces[m.dice->diceNumber]) << "the last frame shows the result";
+            if (step < 0.1) EXPECT_GT(shown.size(), 2u) << "the die tumbles through several faces";
+        }
+        EXPECT_EQ(results[0], results[1]) << "seed " << seed;
+        EXPECT_EQ(results[0], results[2]) << "seed " << seed;
+    }
+}
+
+// Different seeds give different rolls: the result comes from the match's source.
+TEST(Dice, TheResultFollowsTheMatchSeed) {
+    std::array<int, 6> counts{};
+    for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+        MatchHarness m;
+        ASSERT_TRUE(m.AdvanceUntilRollable());
+        m.engine.GetRandom().Seed(seed);
+        m.dice->OnTap();
+        m.Advance(2.0);
+        ASSERT_FALSE(m.dice->isRolling);
+        ++counts[m.dice->diceNumber];
+    }
+    for (int c : counts) EXPECT_GT(c, 60) << "every face comes up about one time in six";
 }
