@@ -170,26 +170,6 @@ engine::GameObject* BuildLadderCharacter(engine::Engine& engine, const LaddersDa
 
 engine::AudioClipPtr MusicClip() { return MusicComposer::Loop(); }
 
-engine::GameObject* BuildBackgroundMusic(engine::Engine& engine) {
-    if (engine::GameObject* existing = engine.FindIncludingInactive("BackgroundMusic")) {
-        if (auto* source = existing->GetComponent<engine::AudioSource>(); source && !source->clip) {
-            source->clip = MusicClip();
-            if (source->IsActiveAndEnabled()) source->Play();
-        }
-        return existing;
-    }
-    engine::GameObject* music = engine.CreateObject("BackgroundMusic");
-    music->DontDestroyOnLoad();
-    auto* source = music->AddComponent<engine::AudioSource>();
-    source->clip = MusicClip();
-    source->loop = true;
-    source->volume = 0.6f;
-    // Switched on only when music is wanted, so a player who turned it off
-    // never hears its first frame.
-    source->SetEnabled(engine.Prefs().GetInt(PrefKeys::Music, 1) == 1);
-    return music;
-}
-
 engine::GameObject* BuildMascot(engine::Engine& engine, engine::GameObject* parent) {
     engine::GameObject* object = engine.CreateObject("Mascot", parent);
     object->transform.size = {340, 340};

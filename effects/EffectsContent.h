@@ -37,11 +37,6 @@ engine::GameObject* BuildLadderCharacter(engine::Engine& engine, const LaddersDa
 // 16-bit mono at 22050 Hz, made to repeat without a seam.
 engine::AudioClipPtr MusicClip();
 
-// "BackgroundMusic" for a scene that may be opened first (the match): when
-// one survives from an earlier scene it is returned as it is (given the music
-// clip if it has none); else a looping source of MusicClip() is made, kept
-// across scene loads and switched on exactly when the "Music" preference is 1.
-engine::GameObject* BuildBackgroundMusic(engine::Engine& engine);
 
 // "Mascot": a friendly snake on a UI layer driven by an Actor. It appears,
 // then idles and blinks now and then; a tap makes it strike.

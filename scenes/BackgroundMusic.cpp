@@ -10,10 +10,15 @@
 
 engine::GameObject* BuildBackgroundMusic(engine::Engine& e) {
     // A survivor from an earlier scene goes on playing; a second source would
-    // play the same loop on top of it.
-    if (engine::GameObject* existing = e.FindIncludingInactive("BackgroundMusic");
-        existing && existing->SurvivesSceneLoad())
+    // play the same loop on top of it. One made elsewhere without its clip is
+    // given the loop.
+    if (engine::GameObject* existing = e.FindIncludingInactive("BackgroundMusic")) {
+        if (auto* source = existing->GetComponent<engine::AudioSource>(); source && !source->clip) {
+            source->clip = effects::MusicClip();
+            if (source->IsActiveAndEnabled()) source->Play();
+        }
         return existing;
+    }
     engine::GameObject* music = e.CreateObject("BackgroundMusic");
     // The guard comes first: a copy that is not needed goes before its source wakes.
     music->AddComponent<DontDestroyObject>();

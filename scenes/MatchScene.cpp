@@ -16,6 +16,7 @@
 #include "online/ConnectScene.h"
 #include "online/MultiplayerGameManager.h"
 #include "online/OnlineMatch.h"
+#include "scenes/BackgroundMusic.h"
 #include "scenes/ConnectScreen.h"
 #include "scenes/MatchHud.h"
 #include "scenes/TokenHop.h"
@@ -195,7 +196,7 @@ void BuildMatchScene(engine::Engine& e, const Board& board, MatchSceneOptions op
     online::RegisterRoomTemplates(e, [](GameObject& token, int slot) { FillToken(token.GetEngine(), token, slot); });
 
     effects::BuildSoundManager(e, board.snakes, board.ladders, options.heard);
-    if (options.heard) effects::BuildBackgroundMusic(e);
+    if (options.heard) BuildBackgroundMusic(e);
     BuildAnalyticsController(e);
 }
 

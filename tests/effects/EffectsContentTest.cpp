@@ -76,32 +76,6 @@ TEST(EffectsContent, ALadderCharacterIsNamedAfterItsFootAndReachesItsTop) {
               (std::vector<std::string>{"rise", "rest"}));
 }
 
-TEST(EffectsContent, MusicFollowsTheMusicPreferenceAndAnExistingMusicObjectIsKept) {
-    for (int music : {1, 0}) {
-        Engine engine;
-        ASSERT_TRUE(engine.Prefs().SetInt(PrefKeys::Music, music));
-        GameObject* object = effects::BuildBackgroundMusic(engine);
-        EXPECT_EQ(object->Name(), "BackgroundMusic");
-        EXPECT_TRUE(object->SurvivesSceneLoad());
-        auto* source = object->GetComponent<AudioSource>();
-        ASSERT_TRUE(source);
-        EXPECT_EQ(source->clip, effects::MusicClip());
-        EXPECT_TRUE(source->loop);
-        EXPECT_EQ(source->IsPlaying(), music == 1);
-        EXPECT_EQ(effects::BuildBackgroundMusic(engine), object);
-        EXPECT_EQ(engine.FindAll("BackgroundMusic", true).size(), 1u);
-    }
-}
-
-TEST(EffectsContent, AMusicObjectMadeElsewhereWithoutAClipIsGivenTheLoop) {
-    Engine engine;
-    GameObject* existing = engine.CreateObject("BackgroundMusic");
-    auto* source = existing->AddComponent<AudioSource>();
-    EXPECT_EQ(effects::BuildBackgroundMusic(engine), existing);
-    EXPECT_EQ(source->clip, effects::MusicClip());
-    EXPECT_TRUE(source->IsPlaying());
-}
-
 TEST(EffectsContent, ASnakeSwitchedOnFadesInAndIsSwitchedOffAtOnce) {
     Engine engine;
     GameObject* snake = effects::BuildSnakeCharacter(engine, SnakesData{16, 6}, nullptr);
