@@ -30,7 +30,10 @@ void DiceController::ShowFace(int faceIndex) {
 }
 
 void DiceController::Update(float deltaTime) {
-    if (isRolling && !diceFaces.empty()) {
+    // Unwatched, the tumble and the slide only move the picture: no frames are
+    // asked for them, so time jumps straight to the roll's end.
+    const bool watched = GetEngine().Watched();
+    if (isRolling && !diceFaces.empty() && watched) {
         GameManager* gm = GameManager::Instance();
         if (!gm || !gm->isPaused) {
             ShowFace(tumbleFaces.Range(0, static_cast<int>(diceFaces.size())));
@@ -39,6 +42,10 @@ void DiceController::Update(float deltaTime) {
         }
     }
     if (showDice) {
+        if (!watched) {
+            transform->SetAnchoredPosition(ShownPosition);
+            return;
+        }
         transform->SetAnchoredPosition(engine::Lerp(transform->AnchoredPosition(), ShownPosition, deltaTime * SlideRate));
         GetEngine().RequestFrames();
     }
@@ -75,7 +82,7 @@ void DiceController::RollDice() {
     MatchFeedback::PlayDiceSound(GetEngine());
     if (gm->observer) gm->observer->RollStarted(gm->currentPlayer);
     // The first tumbling frame follows at once, not at the end of the wait.
-    GetEngine().RequestFrames();
+    if (GetEngine().Watched()) GetEngine().RequestFrames();
     StartSequence(StopRolling());
 }
 

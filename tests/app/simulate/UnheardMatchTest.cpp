@@ -86,9 +86,11 @@ std::vector<MatchSimulator::MatchRecord> Play(int players, GameManager::GameMode
     return records;
 }
 
-std::string Describe(const MatchSimulator::MatchRecord& r) {
+std::string Describe(const MatchSimulator::MatchRecord& r, bool withFrames = true) {
     std::ostringstream out;
-    out << "seed " << r.seed << " finished " << r.finished << " frames " << r.frames << " seconds " << r.gameSeconds;
+    out << "seed " << r.seed << " finished " << r.finished;
+    if (withFrames) out << " frames " << r.frames;
+    out << " seconds " << r.gameSeconds;
     for (const auto& s : r.slots)
         out << " | slot " << s.slot << " turns " << s.turns << " rolls " << s.rolls << " rank " << s.rank << " bites "
             << s.bites << " climbs " << s.climbs;
@@ -138,10 +140,11 @@ TEST(UnheardMatch, TheSameSeedPlaysTheSameWithAndWithoutTheVoiceFilesAndMakesNoS
     EXPECT_EQ(std::count(spokenJson.begin(), spokenJson.end(), '\n'), 20);
 }
 
-TEST(UnheardMatch, PlaysToTheSameFramesAsAMatchThatIsSeenAndHeard) {
-    // Sounds, clips, glides and hops that nobody sees are skipped; were any
-    // of them to hold a sequence or ask for a frame, the die would tumble
-    // through other frames and come out otherwise.
+TEST(UnheardMatch, ComesOutTheSameAsAMatchThatIsSeenAndHeardInFewerFrames) {
+    // Sounds, clips, glides, hops and the die's tumble that nobody sees are
+    // skipped, and time jumps over them; were any of them to hold a sequence
+    // or draw from the match's random source, the same seed would come out
+    // otherwise, or at another game time.
     for (auto [players, mode] : {std::pair{2, GameManager::GameMode::Normal}, std::pair{3, GameManager::GameMode::Twist},
                                  std::pair{4, GameManager::GameMode::Normal}}) {
         auto unseen = Play(players, mode, 8);
@@ -149,7 +152,8 @@ TEST(UnheardMatch, PlaysToTheSameFramesAsAMatchThatIsSeenAndHeard) {
         ASSERT_EQ(unseen.size(), seen.size());
         for (size_t i = 0; i < seen.size(); ++i) {
             ASSERT_TRUE(seen[i].finished) << Describe(seen[i]);
-            EXPECT_EQ(Describe(unseen[i]), Describe(seen[i])) << players << " players";
+            EXPECT_EQ(Describe(unseen[i], false), Describe(seen[i], false)) << players << " players";
+            EXPECT_LT(unseen[i].frames, seen[i].frames) << "nobody watches the tumble: no frames are run for it";
         }
     }
 }
