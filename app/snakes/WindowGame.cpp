@@ -13,6 +13,7 @@
 
 #include "app/desktop/DesktopInput.h"
 #include "app/desktop/DesktopWindow.h"
+#include "app/desktop/FramePacer.h"
 #include "app/desktop/ScreenshotScript.h"
 #include "app/desktop/SdlAudioOut.h"
 #include "app/snakes/GameOptions.h"
@@ -76,9 +77,10 @@ public:
             double dt = std::chrono::duration<double>(frameStart - last).count();
             last = frameStart;
             Step(std::min(dt, LongestFrame));
-            // Sleep out the rest of the frame, so a still screen costs next to nothing.
+            // Sleep out the rest of the frame, so a still screen costs next to
+            // nothing; a calm one gets half the frames.
             auto spent = Clock::now() - frameStart;
-            auto frame = std::chrono::duration<double>(FrameSeconds);
+            auto frame = std::chrono::duration<double>(pacer.FrameSeconds());
             if (spent < frame) std::this_thread::sleep_for(frame - spent);
         }
     }
@@ -156,6 +158,9 @@ private:
             } else if (ev.type == SDL_RENDER_TARGETS_RESET) {
                 refresh = true;
             }
+            if (ev.type != SDL_RENDER_TARGETS_RESET && ev.type != SDL_AUDIODEVICEADDED &&
+                ev.type != SDL_AUDIODEVICEREMOVED)
+                touched = true;
             if (!input->Handle(ev)) closed = true;
         }
     }
@@ -176,6 +181,8 @@ private:
         }
         renderer->focus = navigator.Focused(engine);
         const auto& changed = renderer->Render(engine);
+        pacer.Frame(changed, static_cast<long long>(window.Target().Width()) * window.Target().Height(), touched);
+        touched = false;
         if (refresh)
             window.Refresh();
         else
@@ -201,6 +208,8 @@ private:
     // Declared after the window: its images live in the window's picture.
     std::unique_ptr<engine::render::SceneRenderer> renderer;
     std::unique_ptr<desktop::DesktopInput> input;
+    desktop::FramePacer pacer;
+    bool touched = false;  // an event from the player or the window since the last frame
     bool closed = false;
     bool refresh = true;
     bool textInput = false;
