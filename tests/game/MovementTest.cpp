@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "MatchHarness.h"
+#include "game/Board.h"
 #include "effects/NotifyEffect.h"
 #include "effects/SoundManager.h"
 #include "engine/Audio.h"
@@ -164,4 +168,31 @@ TEST(Movement, AMissingSquareEndsTheMoveWhereTheTokenStands) {
     EXPECT_EQ(m.P(0).currentPosition, 3);
     EXPECT_EQ(m.P(0).steps, 0);
     EXPECT_EQ(m.gm->currentPlayer, 0);
+}
+
+// On a board with snakes below the finish, a token that turned back at 100
+// and is bitten on the way down walks forward again on its next roll.
+TEST(TwistRules, ATokenBittenAfterTurningBackWalksForwardNextTime) {
+    for (auto [from, face, head, tail] : {std::array{99, 5, 96, 40}, std::array{98, 4, 98, 60}, std::array{100, 5, 95, 30}}) {
+        Board board;
+        std::string error;
+        const std::string text = "{\"snakes\": [{\"origin\": " + std::to_string(head) + ", \"destination\": " +
+                                 std::to_string(tail) + "}], \"ladders\": [{\"origin\": 3, \"destination\": 22}]}";
+        ASSERT_TRUE(Board::Parse(text, "custom.json", board, error)) << error;
+        MatchOptions o;
+        o.mode = 1;
+        o.board = std::make_shared<const Board>(board);
+        MatchHarness m(o);
+        m.Place(0, from);
+        ASSERT_TRUE(m.AdvanceUntilRollable());
+        ASSERT_TRUE(m.Roll(face));
+        m.Advance(12);
+        ASSERT_EQ(m.P(0).currentPosition, tail) << "bitten on " << head;
+        ASSERT_EQ(m.gm->currentPlayer, 1);
+        m.RollAndSettle(1);  // the other token
+        ASSERT_EQ(m.gm->currentPlayer, 0);
+        m.RollAndSettle(3);
+        EXPECT_EQ(m.P(0).currentPosition, tail + 3) << "from the tail of " << head << " the token walks on, not back";
+        EXPECT_EQ(m.P(0).movementFactor, 1);
+    }
 }
