@@ -99,7 +99,11 @@ TEST_P(WindowResizeTest, TheMatchKeepsRunningAndIsDrawnAgainAtEachNewSize) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SNAKES_WINDOW_RENDERER", throughRenderer ? "1" : "0", 1);
-    std::string dir = ::testing::TempDir() + (throughRenderer ? "resize-renderer-" : "resize-surface-");
+    // A folder of this run's own: another test program on the machine may be
+    // taking the same shots at the same time.
+    std::string pattern = ::testing::TempDir() + (throughRenderer ? "resize-renderer-XXXXXX" : "resize-surface-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    std::string dir = pattern + "/";
     struct Step {
         const char* action;  // a script line, or null for none
         const char* shot;
