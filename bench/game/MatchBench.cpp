@@ -3,7 +3,8 @@
 // board, same die source): the gap between the two is what the match code
 // costs beyond the rules. Arguments: players, rule set (0 Normal, 1 Twist),
 // and for the real match the frame step while the die tumbles in hundredths
-// of a second (0: the simulator's own, 0.25 s). Run both pinned to one core
+// of a second (0: the simulator's own, 0.25 s; unwatched, the tumble asks
+// for no frames, so it changes nothing there). Run both pinned to one core
 // in one run, e.g.
 //   taskset -c 3 build/bench/game/game_bench --benchmark_filter='Match/2/0' --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
