@@ -129,7 +129,13 @@ TEST_P(RoomScenario, LateJoinersSeeCreatedObjectsAndLeavingForGoodRemovesThem) {
     EXPECT_TRUE(a.recorder.Has("created " + std::to_string(token) + " red")) << "the creator's copy exists at once";
     Join(b, "objects");
     int yellow = b.client.Instantiate("yellow", {0.1, -0.036, -3});
-    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("created " + std::to_string(yellow) + " yellow"); }));
+    // With several socket threads, Ann's two creations and Bob's run on
+    // different threads: wait until each has reached the other, so all three
+    // are in the room before Cid joins.
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] {
+        return a.recorder.Has("created " + std::to_string(yellow) + " yellow") && b.client.FindObject(tracker) &&
+               b.client.FindObject(token);
+    }));
 
     Join(c, "objects");
     ASSERT_EQ(c.client.Objects().size(), 3u);
