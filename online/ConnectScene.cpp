@@ -204,6 +204,30 @@ void ConnectScene::Matchmake() {
     }
 }
 
+void ConnectScene::OnRoomListUpdate(const std::vector<net::RoomInfo>& rooms) {
+    roomsList = rooms;
+    if (!connection || choice != Choice::Random || movingToRoom || BoardShown()) return;
+    net::RoomClient& client = connection->Client();
+    const net::RoomClient::Room* room = client.CurrentRoom();
+    if (!room || room->MemberCount() != 1) return;
+    const net::RoomInfo* first = nullptr;
+    for (const net::RoomInfo& r : rooms)
+        if (r.name < room->name && r.open && r.memberCount > 0 && r.memberCount < r.maxMembers &&
+            (!first || r.name < first->name))
+            first = &r;
+    if (!first) return;
+    Log::Print("Moving to room: ", first->name);
+    // Leaving for good; the service then says the device is ready for
+    // matchmaking again, and the join of that room follows from there.
+    movingToRoom = true;
+    wantRoom = true;
+    choice = Choice::Join;
+    roomName = first->name;
+    previousRoom.clear();
+    ForgetPreviousRoom(Prefs());
+    client.LeaveRoom(false);
+}
+
 void ConnectScene::OnJoinRandomFailed(const std::string& message) {
     Log::Print("OnJoinRandomFailed: ", message);
     // Nobody is waiting: a room of the service's naming is opened for the next ones.
@@ -222,6 +246,10 @@ void ConnectScene::OnJoinedRoom() {
     rejoining = false;
     // A room found or opened by random matchmaking is for anyone; a room of a
     // code is for those who have the code, so it is never marked visible.
+    if (movingToRoom) {
+        movingToRoom = false;
+        choice = Choice::Random;
+    }
     const bool byCode = (choice == Choice::Create || choice == Choice::Join) && !creatingAfterRandomFailed;
     if (creatingAfterRandomFailed) choice = Choice::Random;
     creatingAfterRandomFailed = false;
@@ -262,6 +290,14 @@ void ConnectScene::OnJoinRoomFailed(const std::string& message) {
     }
     if (rejoining) {
         // The remembered room is gone: on to what the player chose.
+        Matchmake();
+        return;
+    }
+    if (movingToRoom) {
+        // The room filled or began meanwhile: look for a room again.
+        movingToRoom = false;
+        choice = Choice::Random;
+        roomName.clear();
         Matchmake();
         return;
     }
@@ -344,10 +380,19 @@ engine::Sequence ConnectScene::ReconnectLoop() {
     if (reconnectMenuButton) reconnectMenuButton->SetActive(true);
 }
 
-void ConnectScene::Update(float) {
+void ConnectScene::Update(float deltaTime) {
     if (!connection) return;
     const net::RoomClient::Room* room = connection->Client().CurrentRoom();
     if (!room || BoardShown()) return;
+    if (choice == Choice::Random && !movingToRoom && room->MemberCount() == 1) {
+        lonelyLookIn -= deltaTime;
+        if (lonelyLookIn <= 0) {
+            lonelyLookIn = LonelyLookEverySeconds;
+            connection->Client().RequestRoomList();
+        }
+    } else {
+        lonelyLookIn = LonelyLookEverySeconds;
+    }
     const int missing = GameManager::ReadNumberOfPlayers(Prefs()) - room->MemberCount();
     if (missing > 0) ShowStatus("Waiting for " + Plural(missing, "more player", "more players"));
     else ShowStatus("Starting the match...");

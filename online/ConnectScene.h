@@ -86,7 +86,7 @@ public:
     void OnCreateRoomFailed(const std::string& message) override;
     void OnDisconnected(net::DisconnectCause::Value cause) override;
     void OnMemberActivityChanged(const net::RoomMember& member) override;
-    void OnRoomListUpdate(const std::vector<net::RoomInfo>& rooms) override { roomsList = rooms; }
+    void OnRoomListUpdate(const std::vector<net::RoomInfo>& rooms) override;
 
     static void ForgetPreviousRoom(engine::Preferences& prefs);
     // A fresh room code: letters and digits that cannot be mistaken for each other.
@@ -114,5 +114,12 @@ private:
     bool rejoining = false;
     bool reconnecting = false;
     bool creatingAfterRandomFailed = false;
+    // Players who choose a random room in the same moment all find none and
+    // each open one. While alone in a room opened that way, the device looks
+    // at the room list now and then and moves to the open room whose name
+    // sorts first, so such rooms gather into one.
+    static constexpr double LonelyLookEverySeconds = 2;
+    double lonelyLookIn = LonelyLookEverySeconds;
+    bool movingToRoom = false;
     std::string failure;
 };

@@ -2,6 +2,10 @@
 // previous-room memory and the words the connect screen shows.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "online/VersionText.h"
 #include "tests/online/OnlineHarness.h"
 
@@ -93,6 +97,31 @@ TEST(Connect, ThreePlayersBeginOnlyWhenTheThirdArrives) {
         EXPECT_EQ(d->Name(2), "Cid");
     }
     EXPECT_NE(c.engine.Find("blue(Clone)"), nullptr);
+}
+
+TEST(Connect, PlayersWhoChooseARandomRoomInTheSameMomentStillMeet) {
+    // Each finds no room and opens one; the lonely rooms must gather into one.
+    // Over real sockets, where the service answers each link as its bytes
+    // arrive, so every look for a room can come before any room is opened.
+    for (int players : {2, 3, 4}) {
+        SCOPED_TRACE(players);
+        World world(net::test::TestBed::Kind::Socket);
+        std::vector<Device*> all;
+        for (int i = 0; i < players; ++i) all.push_back(&world.Add({"P" + std::to_string(i + 1), players}));
+        for (Device* d : all) d->Screen()->JoinRandomRoom();
+        ASSERT_TRUE(world.RunUntil([&] {
+            for (Device* d : all)
+                if (!d->BoardShown()) return false;
+            return true;
+        }, 30));
+        std::set<int> members;
+        for (Device* d : all) {
+            EXPECT_EQ(d->Client().CurrentRoom()->name, all[0]->Client().CurrentRoom()->name);
+            EXPECT_EQ(d->Client().CurrentRoom()->MemberCount(), players);
+            members.insert(d->Client().LocalMemberNumber());
+        }
+        EXPECT_EQ(members.size(), static_cast<size_t>(players));
+    }
 }
 
 TEST(Connect, ACreatedRoomShowsItsCodeAndOnlyThoseWithTheCodeGetIn) {
