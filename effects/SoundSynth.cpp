@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <string>
 #include <vector>
@@ -175,7 +176,10 @@ engine::AudioClipPtr SoundSynth::Aha() {
 
 engine::AudioClipPtr SoundSynth::FallbackVoice(bool snake, int index) {
     // Every match scene asks again for the lines of its board: each is made once.
+    // Engines on several threads may ask at once: the map is shared.
+    static std::mutex guard;
     static std::map<std::pair<bool, int>, engine::AudioClipPtr> made;
+    std::lock_guard<std::mutex> lock(guard);
     engine::AudioClipPtr& clip = made[{snake, index}];
     if (!clip) clip = MakeFallbackVoice(snake, index);
     return clip;

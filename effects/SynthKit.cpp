@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace synth {
 
@@ -73,7 +74,9 @@ void AddNoiseBurst(std::vector<float>& out, float start, float duration, float c
 }
 
 namespace {
-long clipsMade = 0;
+// Engines on several threads (the online tests run two bots in one process)
+// make clips at the same time.
+std::atomic<long> clipsMade{0};
 }  // namespace
 
 long ClipsMade() { return clipsMade; }

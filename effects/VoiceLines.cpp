@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "effects/SoundSynth.h"
@@ -64,7 +65,11 @@ engine::AudioClipPtr Search(bool snake, int origin, int destination) {
 engine::AudioClipPtr VoiceLines::FindSpoken(bool snake, int origin, int destination) {
     // Every match scene asks for the same lines again: the answer for a line
     // is kept, since the files behind it are only ever read once anyway.
+    // Engines on several threads may ask at once: the answers and the file
+    // cache behind them are shared, so one lock covers both.
+    static std::mutex guard;
     static std::map<LineKey, engine::AudioClipPtr> answers;
+    std::lock_guard<std::mutex> lock(guard);
     std::string folders;
     for (const std::string& f : SearchFolders()) folders += f + '\n';
     LineKey key{std::move(folders), snake, origin, destination};
