@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <iomanip>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "app/snakes/OnlineService.h"
+#include "cmdline/OptionTable.h"
 #include "engine/DataDirectory.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -45,60 +45,42 @@ struct Arguments {
     int matches = 1;
     double timeScale = 1;
     bool json = false;
-    bool help = false;
 };
 
-template <class T>
-bool Number(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && !text.empty();
+cmdline::OptionTable Table(Arguments& a) {
+    cmdline::OptionTable t;
+    t.Text("server", "URL", "the room service, ws://HOST:PORT", a.server, "ws://HOST:PORT").Required().NoDefault();
+    t.Whole("players", "2..4", "players of the room", a.players, 2, 4);
+    t.Choice("mode", "the rule set", a.twist, {{"normal", false}, {"twist", true}});
+    auto room = [&](const char* name, const char* help, std::string& field) {
+        t.Custom(name, "CODE", help, "a room code", [&field](const std::string& text, std::string&) {
+            if (text.empty()) return false;
+            field = ConnectScene::NormaliseCode(text);
+            return true;
+        });
+    };
+    room("room", "join the room of this code, waiting until it exists", a.room);
+    room("create", "open the room of this code", a.create);
+    t.Custom("profile", "P", "keeps the bot's name and installation id, so it comes back as the same member",
+             "a profile name", [&a](const std::string& text, std::string& why) {
+                 if (!engine::DataDirectory::IsValidProfileName(text, &why)) return false;
+                 a.profile = text;
+                 return true;
+             });
+    t.Whole("seed", "S", "the seed of the bot's random numbers", a.seed).Shows("random");
+    t.Whole("matches", "K", "online matches to play", a.matches, 1, 100000);
+    t.Number("time-scale", "X", "time runs X times as fast (every member of a room must use the same)", a.timeScale, 1,
+             20);
+    t.Flag("json", "only the JSON line of each match", a.json);
+    return t;
 }
 
-std::string Parse(const std::vector<std::string>& words, Arguments& a) {
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        std::string v;
-        auto value = [&]() {
-            if (i + 1 >= words.size()) return false;
-            v = words[++i];
-            return true;
-        };
-        if (w == "--help" || w == "-h") a.help = true;
-        else if (w == "--json") a.json = true;
-        else if (w == "--server") {
-            if (!value() || v.empty()) return "--server needs ws://HOST:PORT";
-            a.server = v;
-        } else if (w == "--players") {
-            if (!value() || !Number(v, a.players) || a.players < 2 || a.players > 4) return "--players needs 2, 3 or 4";
-        } else if (w == "--mode") {
-            if (!value() || (v != "normal" && v != "twist")) return "--mode needs normal or twist";
-            a.twist = v == "twist";
-        } else if (w == "--room" || w == "--create") {
-            if (!value() || v.empty()) return w + " needs a room code";
-            (w == "--room" ? a.room : a.create) = ConnectScene::NormaliseCode(v);
-        } else if (w == "--profile") {
-            std::string why;
-            if (!value() || !engine::DataDirectory::IsValidProfileName(v, &why)) return "--profile: " + why;
-            a.profile = v;
-        } else if (w == "--seed") {
-            std::uint64_t s = 0;
-            if (!value() || !Number(v, s)) return "--seed needs a whole number";
-            a.seed = s;
-        } else if (w == "--matches") {
-            if (!value() || !Number(v, a.matches) || a.matches < 1 || a.matches > 100000)
-                return "--matches needs a whole number from 1 to 100000";
-        } else if (w == "--time-scale") {
-            std::istringstream in(value() ? v : "");
-            if (!(in >> a.timeScale) || !in.eof() || a.timeScale < 1 || a.timeScale > 20)
-                return "--time-scale needs a number from 1 to 20";
-        } else {
-            return "unknown argument '" + w + "'";
-        }
-    }
-    if (a.help) return {};
-    if (a.server.empty()) return "--server is required";
-    if (!a.room.empty() && !a.create.empty()) return "--room and --create cannot go together";
+// Fills `a` from the words; returns "" or what was wrong. `help`: --help came.
+std::string Parse(const std::vector<std::string>& words, Arguments& a, bool& help) {
+    cmdline::OptionTable::Result r = Table(a).Parse(words);
+    help = r.help;
+    if (!r) return r.error;
+    if (!help && !a.room.empty() && !a.create.empty()) return "--room and --create cannot go together";
     return {};
 }
 
@@ -123,24 +105,32 @@ std::string JsonText(const std::string& s) {
 
 }  // namespace
 
-const char* BotUsage() {
-    return "snakes bot --server URL [--players 2..4] [--mode normal|twist] [--room CODE | --create CODE]\n"
-           "           [--profile P] [--seed S] [--matches K] [--time-scale X] [--json]\n"
+std::string BotUsage() {
+    Arguments defaults;
+    cmdline::OptionTable t = Table(defaults);
+    return t.Synopsis("snakes bot",
+                      "--server [--players] [--mode] [--room | --create] [--profile] [--seed] [--matches] "
+                      "[--time-scale] [--json]",
+                      7) +
+           "\n"
            "  Plays K online matches (default 1) with no window: the real match and online layer,\n"
            "  this device's slot played by the bot logic. --room joins the room of that code (waiting\n"
            "  until it exists), --create opens it, neither matchmakes at random. Time runs X times as\n"
            "  fast (1 to 20; every member of a room must use the same). One JSON line per finished\n"
-           "  match: ranks[i] is slot i's rank as this device saw it.\n";
+           "  match: ranks[i] is slot i's rank as this device saw it.\n"
+           "\n" +
+           t.OptionsHelp();
 }
 
 int RunBot(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
     Arguments a;
-    std::string problem = Parse(words, a);
+    bool help = false;
+    std::string problem = Parse(words, a, help);
     if (!problem.empty()) {
         err << "bot: " << problem << "\nusage: " << BotUsage();
         return 2;
     }
-    if (a.help) {
+    if (help) {
         out << "usage: " << BotUsage();
         return 0;
     }

@@ -16,4 +16,4 @@
 // arguments (with the usage on err).
 int RunBot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-const char* BotUsage();
+std::string BotUsage();

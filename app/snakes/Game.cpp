@@ -42,9 +42,8 @@ int RunScreenshot(const GameOptions& o) {
 int RunIcon(const GameOptions& o) {
     GameArt art;
     std::string error;
-    int side = o.width == 1080 && o.height == 1920 ? 256 : o.width;  // square unless asked otherwise
-    int height = o.width == 1080 && o.height == 1920 ? 256 : o.height;
-    if (!desktop::WriteArtPng(art, "app/icon", side, height, o.icon, error)) return Fail(1, error);
+    const int width = o.sizeGiven ? o.width : 256, height = o.sizeGiven ? o.height : 256;
+    if (!desktop::WriteArtPng(art, "app/icon", width, height, o.icon, error)) return Fail(1, error);
     return 0;
 }
 

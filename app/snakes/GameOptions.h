@@ -16,6 +16,7 @@ struct GameOptions {
     std::string server;      // a remote room service; empty: the one in this process
     double after = 1.0;      // seconds to run before the screenshot
     int width = 1080, height = 1920;            // of a screenshot (or the icon's side)
+    bool sizeGiven = false;                     // --size came (the icon is 256x256 otherwise)
     int windowWidth = 540, windowHeight = 960;  // of the window at start
     std::optional<uint64_t> seed;
 };

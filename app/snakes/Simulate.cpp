@@ -1,13 +1,14 @@
 #include "app/snakes/Simulate.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "cmdline/OptionTable.h"
 #include "engine/Random.h"
 #include "game/Board.h"
 #include "scenes/MatchSimulator.h"
@@ -20,57 +21,23 @@ struct Arguments {
     long long matches = 0;
     int players = 2;
     GameManager::GameMode mode = GameManager::GameMode::Normal;
-    bool seedGiven = false;
-    std::uint64_t seed = 0;
+    std::optional<std::uint64_t> seed;
     std::string boardFile;
     bool json = false;
-    bool help = false;
 };
 
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && !text.empty();
-}
-
-// Fills args from the words; returns "" or what was wrong.
-std::string Parse(const std::vector<std::string>& words, Arguments& args) {
-    bool haveMatches = false;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        auto value = [&](std::string& v) -> bool {
-            if (i + 1 >= words.size()) return false;
-            v = words[++i];
-            return true;
-        };
-        std::string v;
-        if (w == "--help" || w == "-h") {
-            args.help = true;
-        } else if (w == "--json") {
-            args.json = true;
-        } else if (w == "--matches") {
-            if (!value(v) || !ParseNumber(v, args.matches) || args.matches < 1 || args.matches > MaxMatches)
-                return "--matches needs a whole number from 1 to 100000000";
-            haveMatches = true;
-        } else if (w == "--players") {
-            if (!value(v) || !ParseNumber(v, args.players) || args.players < 2 || args.players > 4)
-                return "--players needs 2, 3 or 4";
-        } else if (w == "--mode") {
-            if (!value(v) || (v != "normal" && v != "twist")) return "--mode needs normal or twist";
-            args.mode = v == "normal" ? GameManager::GameMode::Normal : GameManager::GameMode::Twist;
-        } else if (w == "--seed") {
-            if (!value(v) || !ParseNumber(v, args.seed)) return "--seed needs a whole number from 0 to 18446744073709551615";
-            args.seedGiven = true;
-        } else if (w == "--board") {
-            if (!value(v) || v.empty()) return "--board needs a file name";
-            args.boardFile = v;
-        } else {
-            return "unknown argument '" + w + "'";
-        }
-    }
-    if (!haveMatches && !args.help) return "--matches is required";
-    return {};
+cmdline::OptionTable Table(Arguments& a) {
+    cmdline::OptionTable t;
+    t.Whole("matches", "N", "bot-only matches to play", a.matches, 1LL, MaxMatches).Required().NoDefault();
+    t.Whole("players", "2..4", "tokens in each match", a.players, 2, 4);
+    t.Choice("mode", "the rule set", a.mode,
+             {{"normal", GameManager::GameMode::Normal}, {"twist", GameManager::GameMode::Twist}});
+    t.Whole("seed", "S", "the run's seed, played by its first match (each --json line names its match's seed)", a.seed)
+        .Shows("random");
+    t.Text("board", "FILE", "where the snakes and ladders stand (docs/board-format.md)", a.boardFile, "a file name")
+        .Shows("the shipped board");
+    t.Flag("json", "one JSON object per match and line instead of the summary", a.json);
+    return t;
 }
 
 struct Summary {
@@ -184,21 +151,25 @@ std::uint64_t MatchSeed(std::uint64_t runSeed, long long match) {
     return SplitMix64(SplitMix64(runSeed) + static_cast<std::uint64_t>(match));
 }
 
-const char* SimulateUsage() {
-    return "snakes simulate --matches N [--players 2..4] [--mode normal|twist] [--seed S] [--board FILE] [--json]\n"
+std::string SimulateUsage() {
+    Arguments defaults;
+    return Table(defaults).Synopsis("snakes simulate", "", 7) +
+           "\n"
            "  Plays N bot-only matches through the real match rules and prints the distribution of\n"
            "  match length, snake bites, ladder climbs and finishing order; with --json one JSON\n"
-           "  object per match and line. The same seed gives the same output.\n";
+           "  object per match and line. The same seed gives the same output.\n"
+           "\n" +
+           Table(defaults).OptionsHelp();
 }
 
 int RunSimulate(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
     Arguments args;
-    std::string problem = Parse(words, args);
-    if (!problem.empty()) {
-        err << "simulate: " << problem << "\nusage: " << SimulateUsage();
+    cmdline::OptionTable::Result parsed = Table(args).Parse(words);
+    if (!parsed) {
+        err << "simulate: " << parsed.error << "\nusage: " << SimulateUsage();
         return 2;
     }
-    if (args.help) {
+    if (parsed.help) {
         out << "usage: " << SimulateUsage();
         return 0;
     }
@@ -216,7 +187,7 @@ int RunSimulate(const std::vector<std::string>& words, std::ostream& out, std::o
         options.board = board;
         boardName = args.boardFile;
     }
-    const std::uint64_t seed = args.seedGiven ? args.seed : engine::Random::OsEntropy();
+    const std::uint64_t seed = args.seed ? *args.seed : engine::Random::OsEntropy();
     MatchSimulator simulator(options);
     Report report(args.players);
     for (long long i = 0; i < args.matches; ++i) {

@@ -18,4 +18,4 @@ int RunSimulate(const std::vector<std::string>& args, std::ostream& out, std::os
 std::uint64_t MatchSeed(std::uint64_t runSeed, long long match);
 
 // The usage text of the simulate command.
-const char* SimulateUsage();
+std::string SimulateUsage();

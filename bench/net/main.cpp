@@ -11,10 +11,10 @@
 // the comparison: its messages per CPU-second would measure queueing, not
 // the server's cost.
 //
-//   snakes-net-load [--rooms 10,100,1000] [--seconds 10] [--peers snakes,colyseus]
-//                   [--repeat 3] [--server-cores 4] [--idle-connections 10000]
-//                   [--server-bin PATH] [--colyseus-dir DIR]
+//   snakes-net-load [--rooms 10,100,1000] [--seconds N] [--peers snakes,colyseus]
+//                   [--repeat N] [--server-cores N] [--idle-connections N] ...
 //   snakes-net-load worker ...   (started by the above)
+// (--help lists every option with its default, from the table in Table()).
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "LoadWorker.h"
+#include "cmdline/OptionTable.h"
 
 namespace {
 
@@ -205,14 +206,6 @@ void StopChild(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-std::vector<int> ParseList(const std::string& text) {
-    std::vector<int> out;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) out.push_back(std::stoi(item));
-    return out;
-}
-
 struct Options {
     std::vector<int> rooms = {10, 100, 1000};
     // "snakes", "colyseus", or "snakes@PATH": snakes-server built elsewhere
@@ -253,6 +246,51 @@ struct RunResult {
 };
 
 bool IsSnakes(const std::string& peer) { return peer.rfind("snakes", 0) == 0; }
+
+bool IsPeer(const std::string& peer) {
+    return peer == "snakes" || peer == "colyseus" || (peer.rfind("snakes@", 0) == 0 && peer.size() > 7);
+}
+
+cmdline::OptionTable Table(Options& o) {
+    cmdline::OptionTable t;
+    t.Custom(
+        "rooms", "10,100,1000", "room counts to run, each in turn", "room counts from 1 to 100000, comma-separated",
+        [&o](const std::string& text, std::string&) {
+            std::vector<std::string> items;
+            std::size_t start = 0;
+            for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+                items.push_back(text.substr(start, comma - start));
+            items.push_back(text.substr(start));
+            std::vector<int> rooms;
+            for (const std::string& item : items) {
+                std::int64_t n = 0;
+                if (!cmdline::ParseWhole(item, 1, 100000, n)) return false;
+                rooms.push_back(static_cast<int>(n));
+            }
+            o.rooms = rooms;
+            return true;
+        },
+        [&o] {
+            std::string out;
+            for (int n : o.rooms) out += (out.empty() ? "" : ",") + std::to_string(n);
+            return out;
+        });
+    t.Number("seconds", "N", "seconds measured in each run", o.seconds, 0.5, 3600);
+    t.Number("warmup", "N", "seconds of load before the measuring starts", o.warmup, 0, 600);
+    t.List("peers", "snakes,colyseus",
+           "servers compared: snakes, colyseus, snakes@PATH (another snakes-server build, e.g. before a change)",
+           o.peers);
+    t.Whole("repeat", "N", "rounds of every server at every room count, interleaved", o.repeat, 1, 1000);
+    t.Whole("server-cores", "N", "cores of each server compared, its own; the load processes get the rest",
+            o.serverCores, 1, 1024);
+    t.Whole("idle-connections", "N", "connections of the idle run (0: none)", o.idleConnections, 0, 10000000);
+    t.Text("server-bin", "PATH", "the snakes-server to run", o.serverBin, "a path");
+    t.Whole("server-threads", "N", "socket threads of snakes-server", o.serverThreads, 0, 64)
+        .Shows("its own choice (one for the idle run)");
+    t.Whole("rooms-per-worker", "N", "rooms of each load process", o.roomsPerWorker, 1, 10000);
+    t.Text("colyseus-dir", "DIR", "the Colyseus peer's folder", o.colyseusDir, "a folder");
+    return t;
+}
 
 // How a peer is named in the tables: "snakes@PATH" by its place in --peers.
 std::string Label(const std::vector<std::string>& peers, const std::string& peer) {
@@ -373,15 +411,23 @@ RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle
     return r;
 }
 
+// `worker PEER PORT FIRST-ROOM ROOMS idle|play TAG`, as RunOne starts it.
 int Worker(int argc, char** argv) {
-    if (argc < 8) return 2;
+    std::int64_t port = 0, first = 0, rooms = 0;
+    const std::string peer = argc == 8 ? argv[2] : "", mode = argc == 8 ? argv[6] : "";
+    if (argc != 8 || (peer != "snakes" && peer != "colyseus") || !cmdline::ParseWhole(argv[3], 1, 65535, port) ||
+        !cmdline::ParseWhole(argv[4], 0, 10000000, first) || !cmdline::ParseWhole(argv[5], 1, 10000000, rooms) ||
+        (mode != "idle" && mode != "play")) {
+        std::fprintf(stderr, "usage: snakes-net-load worker snakes|colyseus PORT FIRST-ROOM ROOMS idle|play TAG\n");
+        return 2;
+    }
     RaiseFileLimit();
     LoadWorker::Config config;
-    config.peer = std::string(argv[2]) == "colyseus" ? LoadWorker::Peer::Colyseus : LoadWorker::Peer::Snakes;
-    config.port = std::atoi(argv[3]);
-    config.firstRoom = std::atoi(argv[4]);
-    config.rooms = std::atoi(argv[5]);
-    config.idle = std::string(argv[6]) == "idle";
+    config.peer = peer == "colyseus" ? LoadWorker::Peer::Colyseus : LoadWorker::Peer::Snakes;
+    config.port = static_cast<int>(port);
+    config.firstRoom = static_cast<int>(first);
+    config.rooms = static_cast<int>(rooms);
+    config.idle = mode == "idle";
     config.tag = argv[7];
     LoadWorker worker(config);
     bool ready = worker.Setup(120);
@@ -418,35 +464,21 @@ int main(int argc, char** argv) {
     fs::path self = fs::canonical("/proc/self/exe");
     o.serverBin = (self.parent_path().parent_path().parent_path() / "app" / "server" / "snakes-server").string();
     o.colyseusDir = (fs::path(SNAKES_BENCH_SOURCE_DIR) / "colyseus").string();
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--rooms") o.rooms = ParseList(next());
-        else if (a == "--seconds") o.seconds = std::stod(next());
-        else if (a == "--warmup") o.warmup = std::stod(next());
-        else if (a == "--peers") {
-            o.peers.clear();
-            std::stringstream in(next());
-            std::string p;
-            while (std::getline(in, p, ',')) o.peers.push_back(p);
-        } else if (a == "--idle-connections") o.idleConnections = std::stoi(next());
-        else if (a == "--server-bin") o.serverBin = next();
-        else if (a == "--server-threads") o.serverThreads = std::stoi(next());
-        else if (a == "--rooms-per-worker") o.roomsPerWorker = std::stoi(next());
-        else if (a == "--repeat") o.repeat = std::max(1, std::stoi(next()));
-        else if (a == "--server-cores") o.serverCores = std::max(1, std::stoi(next()));
-        else if (a == "--colyseus-dir") o.colyseusDir = next();
-        else if (a == "--help") {
-            std::printf("usage: snakes-net-load [--rooms 10,100,1000] [--seconds 10] [--warmup 2] [--peers snakes,colyseus]\n"
-                        "                       [--repeat 3] [--server-cores 4] [--idle-connections 10000]\n"
-                        "                       [--server-bin PATH] [--server-threads N] [--rooms-per-worker 50]\n"
-                        "                       [--colyseus-dir DIR]\n"
-                        "peers: snakes, colyseus, snakes@PATH (another snakes-server build, e.g. before a change)\n"
-                        "each peer gets --server-cores cores of its own, the load processes the rest\n");
-            return 0;
-        } else {
-            std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+    {
+        cmdline::OptionTable table = Table(o);
+        cmdline::OptionTable::Result parsed = table.Parse(argc, argv);
+        for (const std::string& peer : o.peers)
+            if (parsed && !IsPeer(peer))
+                parsed = {false, false, "--peers: no such server '" + peer + "' (snakes, colyseus or snakes@PATH)"};
+        if (parsed && o.peers.empty()) parsed = {false, false, "--peers needs at least one server"};
+        if (!parsed) {
+            std::fprintf(stderr, "snakes-net-load: %s (see --help)\n", parsed.error.c_str());
             return 2;
+        }
+        if (parsed.help) {  // nothing was applied: the table shows the defaults
+            std::printf("usage: %s\n       snakes-net-load worker ...   (started by the above)\n\n%s",
+                        table.Synopsis("snakes-net-load", "", 7).c_str(), table.OptionsHelp().c_str());
+            return 0;
         }
     }
     for (const auto& peer : o.peers) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/snakes/OnlineService.h"
+#include "cmdline/OptionTable.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/InputField.h"
@@ -116,6 +117,15 @@ struct Options {
     int rooms = 4, players = 3, turns = 300;
     double timeScale = 10;
 };
+
+cmdline::OptionTable Table(Options& o) {
+    cmdline::OptionTable t;
+    t.Whole("rooms", "R", "rooms of bot devices, each device a thread", o.rooms, 1, 250);
+    t.Whole("players", "P", "devices of each room", o.players, 2, 4);
+    t.Whole("turns", "T", "turns to measure, all rooms together", o.turns, 10, 1000000);
+    t.Number("time-scale", "X", "game time runs X times as fast as real time", o.timeScale, 1, 20);
+    return t;
+}
 
 void Device(const std::string& url, int room, int index, const Options& o, Rolls& rolls, Totals& totals,
             std::atomic<int>& roomRolls, std::atomic<bool>& stop) {
@@ -226,16 +236,14 @@ double Quantile(std::vector<double> v, double q) {
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--rooms") o.rooms = std::max(1, std::atoi(argv[i + 1]));
-        else if (a == "--players") o.players = std::clamp(std::atoi(argv[i + 1]), 2, 4);
-        else if (a == "--turns") o.turns = std::max(10, std::atoi(argv[i + 1]));
-        else if (a == "--time-scale") o.timeScale = std::clamp(std::atof(argv[i + 1]), 1.0, 20.0);
-        else {
-            std::fprintf(stderr, "usage: online_bench [--rooms R] [--players P] [--turns T] [--time-scale X]\n");
-            return 2;
-        }
+    cmdline::OptionTable table = Table(o);
+    cmdline::OptionTable::Result parsed = table.Parse(argc, argv);
+    if (!parsed || parsed.help) {
+        Options defaults;
+        std::string usage = "usage: " + Table(defaults).Synopsis("online_bench", "", 7) + "\n" + Table(defaults).OptionsHelp();
+        if (!parsed) std::fprintf(stderr, "online_bench: %s\n", parsed.error.c_str());
+        std::fputs(usage.c_str(), parsed ? stdout : stderr);
+        return parsed ? 0 : 2;
     }
     net::EmbeddedServer service;
     net::ServerSettings settings = net::EmbeddedServer::DefaultSettings();

@@ -50,7 +50,7 @@ struct ServerSettings {
     RoomServer::Limits limits;
 
     // Applies the command line. False with `error` set when an argument is
-    // unknown or its value is unfit; `help` is set by --help.
+    // unknown, given twice or its value is unfit; `help` is set by --help.
     bool ParseArguments(int argc, const char* const* argv, std::string& error);
     bool LoadConfigFile(const std::string& path, std::string& error);
     // One setting by name, as a config file line gives it.
@@ -62,6 +62,7 @@ struct ServerSettings {
 
     bool help = false;
     bool settingsTable = false;  // --settings-table
+    std::string configFile;      // --config: read before the command line's other settings
 };
 
 }  // namespace net

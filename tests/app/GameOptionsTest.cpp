@@ -66,6 +66,12 @@ TEST(GameOptionsTest, MistakesAreRefusedWithAReason) {
         {{"--size", "99999x10"}, "--size needs WIDTHxHEIGHT (16 to 8192 each)"},
         {{"--seed", "-3"}, "--seed needs a whole number"},
         {{"--fullscreen"}, "unknown option '--fullscreen'"},
+        {{"--after", "2s"}, "--after needs a number of seconds"},
+        {{"--size", "100x200px"}, "--size needs WIDTHxHEIGHT (16 to 8192 each)"},
+        {{"--window", " 100x200"}, "--window needs WIDTHxHEIGHT (16 to 8192 each)"},
+        {{"--seed", "1", "--seed", "2"}, "--seed is given twice"},
+        {{"--script", "--after", "2"}, "--script needs a value"},
+        {{"--server", ""}, "--server needs ws://HOST:PORT"},
     };
     for (const auto& c : cases) {
         GameOptions o;
@@ -82,4 +88,15 @@ TEST(GameOptionsTest, AProfileNameCannotReachOutsideItsFolder) {
         EXPECT_FALSE(Parse({"--profile", bad}, o, error)) << bad;
         EXPECT_EQ(error.rfind("--profile: ", 0), 0u) << error;
     }
+}
+
+TEST(GameOptionsTest, TheIconIsSquareUnlessASizeIsGiven) {
+    GameOptions plain, sized;
+    std::string error;
+    ASSERT_TRUE(Parse({"--icon", "i.png"}, plain, error)) << error;
+    EXPECT_FALSE(plain.sizeGiven);
+    // Even the picture's default size counts when it is asked for.
+    ASSERT_TRUE(Parse({"--icon", "i.png", "--size", "1080x1920"}, sized, error)) << error;
+    EXPECT_TRUE(sized.sizeGiven);
+    EXPECT_EQ(sized.width, 1080);
 }

@@ -45,6 +45,10 @@ TEST(ServerSettings, UnknownOrUnfitSettingsAreRefusedWithAReason) {
         {{"x", "stray"}, "stray"},
         {{"x", "--config", "/nonexistent/file"}, "/nonexistent/file"},
         {{"x", "--links-per-thread", "0"}, "links-per-thread"},
+        {{"x", "--port", "80", "--port", "81"}, "--port is given twice"},
+        {{"x", "--quiet=banana"}, "--quiet needs yes or no"},
+        {{"x", "--analytics-rate", "2/s"}, "--analytics-rate needs a number from 0.01 to 1000000"},
+        {{"x", "--address="}, "--address needs an address"},
     };
     for (const Case& c : cases) {
         ServerSettings s;
@@ -52,6 +56,42 @@ TEST(ServerSettings, UnknownOrUnfitSettingsAreRefusedWithAReason) {
         EXPECT_FALSE(s.ParseArguments(static_cast<int>(c.args.size()), c.args.data(), error));
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
+}
+
+TEST(ServerSettings, AConfigFileNamesTheLineOfAMistake) {
+    std::string path = ::testing::TempDir() + "snakes-server-bad.conf";
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"port = 9000\n# note\nport = 9001\n", ":3: setting 'port' is given twice"},
+        {"max-rooms = lots\n", ":1: setting 'max-rooms' needs a whole number from 1 to 1000000"},
+        {"\ncolour = red\n", ":2: unknown setting 'colour'"},
+        {"settings-table\n", ":1: unknown setting 'settings-table'"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path) << c.text;
+        const char* argv[] = {"snakes-server", "--config", path.c_str()};
+        ServerSettings s;
+        std::string error;
+        EXPECT_FALSE(s.ParseArguments(3, argv, error)) << c.text;
+        EXPECT_EQ(error, path + c.error) << c.text;
+    }
+    std::remove(path.c_str());
+}
+
+// "The command line wins" holds for lists too: its origins replace the file's.
+TEST(ServerSettings, AListOnTheCommandLineReplacesTheConfigFiles) {
+    std::string path = ::testing::TempDir() + "snakes-server-lists.conf";
+    std::ofstream(path) << "allow-origin = http://a:1\npublic-host = snakes.example.org\n";
+    const char* argv[] = {"snakes-server", "--allow-origin", "http://b:2", "--config", path.c_str(),
+                          "--allow-origin=http://c:3,http://d:4"};
+    ServerSettings s;
+    std::string error;
+    ASSERT_TRUE(s.ParseArguments(6, argv, error)) << error;
+    EXPECT_EQ(s.allowOrigins, (std::vector<std::string>{"http://b:2", "http://c:3", "http://d:4"}));
+    EXPECT_EQ(s.publicHosts, (std::vector<std::string>{"snakes.example.org"}));
+    std::remove(path.c_str());
 }
 
 TEST(ServerSettings, HelpNamesEverySetting) {

@@ -73,7 +73,7 @@ TEST(BotCommand, BadArgumentsGiveTheUsageAndAnUnreachableServerOneClearLine) {
         {{"--server", "ws://127.0.0.1:1", "--mode", "fast"}, 2, "--mode needs normal or twist"},
         {{"--server", "ws://127.0.0.1:1", "--time-scale", "50"}, 2, "--time-scale needs a number from 1 to 20"},
         {{"--server", "ws://127.0.0.1:1", "--room", "A", "--create", "B"}, 2, "cannot go together"},
-        {{"--server", "ws://127.0.0.1:1", "--frobnicate"}, 2, "unknown argument"},
+        {{"--server", "ws://127.0.0.1:1", "--frobnicate"}, 2, "unknown option '--frobnicate'"},
         {{"--server", "ws://127.0.0.1:1"}, 1, "bot: cannot reach the room service at ws://127.0.0.1:1\n"},
     };
     for (const Case& c : cases) {
