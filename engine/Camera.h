@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/Component.h"
 
 namespace engine {
@@ -8,6 +10,9 @@ namespace engine {
 class Camera : public Component {
 public:
     float pixelsPerUnit = 100;
+    // A picture drawn over the whole screen behind the world, however the
+    // screen is shaped; empty for the renderer's own.
+    std::string backdrop;
 };
 
 }  // namespace engine

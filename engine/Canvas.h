@@ -10,7 +10,9 @@ namespace engine {
 class Canvas : public Component {
 public:
     int sortingOrder = 0;
-    // Logical size of the screen this layer is laid out for.
+    // Logical size of the screen this layer is designed for: the smallest
+    // it is laid out on. A taller or wider screen makes the layer taller or
+    // wider (see Engine::ScreenSize), and anchors place what it holds.
     static constexpr Vec2 ReferenceSize{1080, 1920};
 };
 

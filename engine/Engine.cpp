@@ -11,6 +11,7 @@
 #include "engine/ShowGuard.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStorage.h"
+#include "engine/Renderer.h"
 #include "engine/Preferences.h"
 #include "engine/Selectable.h"
 #include "engine/UiRaycast.h"
@@ -140,6 +141,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
 
 void Engine::Register(GameObject& o) {
     ++objectCount;
+    layoutDirty = true;
     o.nameList = &nameIndex[o.name];
     o.nameList->push_back(&o);
     if (!o.tag.empty()) {
@@ -680,6 +682,56 @@ void Engine::FastForward(double seconds, double frameStep) {
         if (dt > remaining) dt = remaining;
         Tick(dt);
         remaining -= dt;
+    }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Engine::SetScreen(Vec2 size, SafeInsets insets) {
+    size.x = std::max(1.0f, size.x);
+    size.y = std::max(1.0f, size.y);
+    // Insets never take more than a third of a side.
+    insets.left = std::clamp(insets.left, 0.0f, size.x / 3);
+    insets.right = std::clamp(insets.right, 0.0f, size.x / 3);
+    insets.top = std::clamp(insets.top, 0.0f, size.y / 3);
+    insets.bottom = std::clamp(insets.bottom, 0.0f, size.y / 3);
+    if (size.x == screenSize.x && size.y == screenSize.y && insets == screenInsets) return;
+    screenSize = size;
+    screenInsets = insets;
+    layoutDirty = true;
+}
+
+void Engine::LayoutScreen() {
+    if (!layoutDirty) return;
+    layoutDirty = false;
+    for (auto& root : roots) {
+        if (root->IsDestroyRequested() || !root->GetComponent<Canvas>()) continue;
+        root->transform.size = screenSize;
+        LayOut(*root);
+    }
+}
+
+void Engine::LayOut(GameObject& o) {
+    const Transform& parent = o.transform;
+    for (auto& child : o.Children()) {
+        Transform& t = child->transform;
+        if (t.fill == Transform::Fill::Parent) {
+            t.size = parent.size;
+        } else if (t.fill == Transform::Fill::SafeArea) {
+            const SafeInsets& in = screenInsets;
+            t.size = {std::max(1.0f, parent.size.x - in.left - in.right),
+                      std::max(1.0f, parent.size.y - in.top - in.bottom)};
+            t.localPosition.x = (in.left - in.right) / 2;
+            t.localPosition.y = (in.bottom - in.top) / 2;
+        }
+        // A texture laid over a filling element stretches with it.
+        if (t.fill != Transform::Fill::None)
+            if (auto* texture = child->GetComponent<Renderer>()) texture->size = t.size;
+        // Everything below may fill what was just sized, or an element of
+        // its own that stays put.
+        if (!child->Children().empty()) LayOut(*child);
     }
 }
 

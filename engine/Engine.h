@@ -23,6 +23,15 @@ class Preferences;
 class Engine;
 class InputField;
 
+// What a screen's notches, rounded corners and home bar take from each of
+// its edges, in logical units.
+struct SafeInsets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const SafeInsets& o) const {
+        return left == o.left && right == o.right && top == o.top && bottom == o.bottom;
+    }
+};
+
 namespace detail {
 // Read by every class-wide Instance accessor: kept inline.
 inline thread_local Engine* currentEngine = nullptr;
@@ -110,6 +119,20 @@ public:
     private:
         Engine& engine;
     };
+
+    // --- the screen -----------------------------------------------------
+    // The logical screen the UI layers are laid out on: at least the
+    // reference size of a layer (Canvas::ReferenceSize), one side longer
+    // when the screen is taller or wider than that. The safe insets are the
+    // margins, in the same units, that notches, rounded corners and a home
+    // bar take from each edge.
+    void SetScreen(Vec2 size, SafeInsets insets = {});
+    Vec2 ScreenSize() const { return screenSize; }
+    const SafeInsets& ScreenInsets() const { return screenInsets; }
+    // Sizes every UI layer's root to the screen and every filling element
+    // to its parent (see Transform::Fill); does nothing when nothing changed
+    // since the last time. The renderer calls it before each frame it draws.
+    void LayoutScreen();
 
     // --- scenes ---------------------------------------------------------
     using SceneBuilder = std::function<void(Engine&)>;
@@ -259,6 +282,10 @@ private:
     std::vector<std::pair<int, std::function<void()>>> framePumps;
     int nextPumpId = 1;
     bool framesRequested = false;
+    Vec2 screenSize{1080, 1920};
+    SafeInsets screenInsets;
+    bool layoutDirty = true;
+    void LayOut(GameObject& o);
     bool watched = true;
     bool quitRequested = false;
     Engine* previousCurrent = nullptr;

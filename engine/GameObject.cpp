@@ -72,6 +72,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
     }
     if (!self) return;
     parent = newParent;
+    engine.layoutDirty = true;  // a filling element takes its new parent's size
     if (newParent) {
         newParent->children.push_back(std::move(self));
         survivesLoad = newParent->survivesLoad;

@@ -27,6 +27,14 @@ public:
     Vec2 size;               // rectangle size (UI); 0 for world objects
     Vec2 anchor{0.5f, 0.5f}; // point of the parent's rectangle the position is measured from
     Vec2 pivot{0.5f, 0.5f};  // point of this rectangle that sits at the position
+    // A UI element whose size follows its parent's as the screen changes
+    // shape: the parent's whole rectangle (a background, a dimming shade),
+    // or the part of it clear of the screen's notches and rounded corners
+    // (what holds the controls; meant for a layer's full-screen root). The
+    // engine keeps the size (and, for the safe area, the position) up to
+    // date; anchors inside it do the rest.
+    enum class Fill : unsigned char { None, Parent, SafeArea };
+    Fill fill = Fill::None;
 
     GameObject& Owner() const { return owner; }
 

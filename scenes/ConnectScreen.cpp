@@ -30,10 +30,16 @@ engine::InputField* CodeField(engine::Engine& e, const char* name, engine::GameO
 
 void BuildConnectScreen(engine::Engine& e, ConnectScene& screen, engine::GameObject* canvas, UIManager* ui) {
     if (!canvas) return;
-    Picture(e, "Background", canvas, "ui/background", {0, 0}, engine::Canvas::ReferenceSize);
-    Label(e, "Title", canvas, "Play online", {0, 760}, {1000, 110}, 84, palette::Ink, true);
-    screen.nameText = Label(e, "Name", canvas, "", {0, 650}, {1000, 70}, 48);
-    screen.choiceText = Label(e, "Choice", canvas, "", {0, 580}, {1000, 60}, 40, palette::Muted);
+    Background(e, "Background", canvas, "ui/background");
+    // The title and the player's name hang from the top of the safe area,
+    // the way back stands on its bottom; the rest keeps to the middle.
+    engine::GameObject* safe = Filling(Node(e, "SafeArea", canvas, {0, 0}, engine::Canvas::ReferenceSize), true);
+    Anchored(Label(e, "Title", safe, "Play online", {0, 0}, {1000, 110}, 84, palette::Ink, true)->gameObject,
+             anchors::Top, {0, -200});
+    screen.nameText = Label(e, "Name", safe, "", {0, 0}, {1000, 70}, 48);
+    Anchored(screen.nameText->gameObject, anchors::Top, {0, -310});
+    screen.choiceText = Label(e, "Choice", safe, "", {0, 0}, {1000, 60}, 40, palette::Muted);
+    Anchored(screen.choiceText->gameObject, anchors::Top, {0, -380});
     // The nickname field shows the stored nickname; the name played under is the stored username.
     engine::Image* nick = Picture(e, "NickName", canvas, "ui/input-field", {0, 470}, {600, 100});
     screen.InputField = nick->gameObject->AddComponent<engine::InputField>();
@@ -62,9 +68,9 @@ void BuildConnectScreen(engine::Engine& e, ConnectScene& screen, engine::GameObj
     Label(e, "Hint", choices, "Create a room and tell your friends its code, or type theirs.", {0, -230},
           {1000, 60}, 34, palette::Muted);
 
-    TextButton(e, "BackButton", canvas, "Back", {0, -800}, {420, 120}, [ui] {
+    Anchored(TextButton(e, "BackButton", safe, "Back", {0, 0}, {420, 120}, [ui] {
         if (ui) ui->GoToMainMenu();
-    });
+    })->gameObject, anchors::Bottom, {0, 160});
 
     // Over the board: the link dropped during the match.
     engine::GameObject* overlayCanvas = MakeCanvas(e, "ReconnectCanvas", 30);

@@ -18,7 +18,7 @@ using namespace screens;
 
 void BuildEnterName(engine::Engine& e) {
     engine::GameObject* canvas = MakeCanvas(e, "Canvas");
-    Picture(e, "Background", canvas, "ui/background", {0, 0}, engine::Canvas::ReferenceSize);
+    Background(e, "Background", canvas, "ui/background");
     Picture(e, "Logo", canvas, "ui/logo", {0, 560}, {760, 380});
     Label(e, "Title", canvas, "Snakes & Ladders", {0, 300}, {1000, 110}, 84, palette::Ink, true);
     Label(e, "Question", canvas, "What should we call you?", {0, 140}, {1000, 80}, 52);

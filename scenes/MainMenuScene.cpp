@@ -1,5 +1,6 @@
 #include "scenes/MainMenuScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "economy/EconomyContent.h"
@@ -27,7 +28,6 @@ using engine::Vec2;
 using namespace screens;
 
 constexpr float SlideSeconds = 0.3f;
-constexpr float OffScreenY = -engine::Canvas::ReferenceSize.y;
 
 engine::Image* ImageOf(engine::Button* b) { return b->gameObject->GetComponent<engine::Image>(); }
 
@@ -36,7 +36,9 @@ engine::Image* ImageOf(engine::Button* b) { return b->gameObject->GetComponent<e
 engine::GameObject* SlidingPanel(engine::Engine& e, const std::string& name, engine::GameObject* parent, Vec2 boxSize,
                                  const std::string& title, float boxY = 0) {
     engine::GameObject* panel = ModalLayer(e, name, parent);
-    engine::GameObject* container = Node(e, "Container", panel, {0, 0}, engine::Canvas::ReferenceSize);
+    engine::GameObject* container = Filling(Node(e, "Container", panel, {0, 0}, engine::Canvas::ReferenceSize));
+    // It waits a screen's height below, whatever the screen's shape.
+    const float OffScreenY = -std::max(engine::Canvas::ReferenceSize.y, e.ScreenSize().y);
     auto* animation = container->AddComponent<engine::Animation>();
     animation->AddClip(SlideClip("On", OffScreenY, 0, SlideSeconds));
     animation->AddClip(SlideClip("Off", 0, OffScreenY, SlideSeconds));
@@ -49,16 +51,22 @@ engine::GameObject* SlidingPanel(engine::Engine& e, const std::string& name, eng
 engine::GameObject* ContainerOf(engine::GameObject* panel) { return panel->FindChild("Container"); }
 
 void BuildTopBar(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
-    TicketTracker* tickets = economy::BuildTicketBalance(e, canvas);
-    tickets->gameObject->transform.SetAnchoredPosition({400, 880});
+    engine::GameObject* bar = Filling(Node(e, "TopBar", canvas, {0, 0}, engine::Canvas::ReferenceSize), true);
+    TicketTracker* tickets = economy::BuildTicketBalance(e, bar);
+    Anchored(tickets->gameObject, anchors::Top, {400, -80});
     menu->ticketTracker = tickets;
 }
 
 void BuildMainPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
-    engine::GameObject* panel = Node(e, "MainPanel", canvas, {0, 0}, engine::Canvas::ReferenceSize);
+    // The title hangs from the top of the safe area and the settings stand
+    // on its bottom; the snake, the ladder and the buttons keep the middle.
+    engine::GameObject* panel = Filling(Node(e, "MainPanel", canvas, {0, 0}, engine::Canvas::ReferenceSize), true);
     menu->mainPanel = panel;
-    Label(e, "Title", panel, "Snakes & Ladders", {0, 770}, {1000, 120}, 92, palette::Ink, true);
-    Label(e, "Tagline", panel, "Square snakes bite. Prime ladders lift.", {0, 665}, {1000, 70}, 42, palette::Muted);
+    Anchored(Label(e, "Title", panel, "Snakes & Ladders", {0, 0}, {1000, 120}, 92, palette::Ink, true)->gameObject,
+             anchors::Top, {0, -190});
+    Anchored(Label(e, "Tagline", panel, "Square snakes bite. Prime ladders lift.", {0, 0}, {1000, 70}, 42,
+                   palette::Muted)->gameObject,
+             anchors::Top, {0, -295});
     // A snake and a ladder greet the player between the title and the buttons.
     effects::BuildMascot(e, panel)->transform.SetAnchoredPosition({-320, 250});
     engine::GameObject* ladder = effects::BuildDecorativeLadder(e, panel);
@@ -74,16 +82,19 @@ void BuildMainPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHan
     TextButton(e, "ExitButton", panel, "Exit", {0, -440}, {400, 110}, [menu] { menu->ExitGame(); });
 
     // Settings row: sound, music, and whether snakes hide between bites.
-    engine::Button* sound = TextButton(e, "SoundButton", panel, "", {-340, -700}, {150, 150},
+    engine::Button* sound = TextButton(e, "SoundButton", panel, "", {-340, 260}, {150, 150},
                                        [menu] { menu->ToggleSound(); }, "ui/button-round");
+    sound->gameObject->transform.anchor = anchors::Bottom;
     menu->soundSprite = Picture(e, "Icon", sound->gameObject, "ui/icon-sound-on", {0, 0}, {100, 100});
     menu->soundSprite->raycastTarget = false;
-    engine::Button* music = TextButton(e, "MusicButton", panel, "", {-150, -700}, {150, 150},
+    engine::Button* music = TextButton(e, "MusicButton", panel, "", {-150, 260}, {150, 150},
                                        [menu] { menu->ToggleMusic(); }, "ui/button-round");
+    music->gameObject->transform.anchor = anchors::Bottom;
     menu->musicSprite = Picture(e, "Icon", music->gameObject, "ui/icon-music-on", {0, 0}, {100, 100});
     menu->musicSprite->raycastTarget = false;
 
-    engine::Image* snakesBox = Picture(e, "SnakesToggle", panel, "ui/button", {250, -700}, {420, 150});
+    engine::Image* snakesBox = Picture(e, "SnakesToggle", panel, "ui/button", {250, 260}, {420, 150});
+    snakesBox->gameObject->transform.anchor = anchors::Bottom;
     auto* toggle = snakesBox->gameObject->AddComponent<engine::Toggle>();
     toggle->AddListener([menu](bool) { menu->HideSnakes(); });
     menu->toggleSnakes = toggle;
@@ -195,7 +206,8 @@ void BuildTutorialPanel(engine::Engine& e, engine::GameObject* canvas, MainMenuU
 }
 
 void BuildOnlineNotice(engine::Engine& e, engine::GameObject* canvas, MainMenuUIHandler* menu) {
-    engine::Image* box = Picture(e, "OnlineNotice", canvas, "ui/notice", {0, -780}, {900, 150});
+    engine::Image* box = Picture(e, "OnlineNotice", canvas, "ui/notice", {0, 180}, {900, 150});
+    box->gameObject->transform.anchor = anchors::Bottom;
     box->raycastTarget = false;
     Label(e, "Message", box->gameObject, "Online play is coming soon", {0, 0}, {840, 120}, 46, palette::Ink, true);
     box->gameObject->SetActive(false);
@@ -206,11 +218,11 @@ void BuildMainMenu(engine::Engine& e) {
     BuildBackgroundMusic(e);
 
     engine::GameObject* canvas = MakeCanvas(e, "Canvas");
-    Picture(e, "Background", canvas, "ui/background", {0, 0}, engine::Canvas::ReferenceSize)->raycastTarget = false;
-    engine::GameObject* scroll = Node(e, "ScrollingBackground", canvas, {0, 0}, engine::Canvas::ReferenceSize);
+    Background(e, "Background", canvas, "ui/background")->raycastTarget = false;
+    engine::GameObject* scroll = Filling(Node(e, "ScrollingBackground", canvas, {0, 0}, engine::Canvas::ReferenceSize));
     auto* tiles = scroll->AddComponent<engine::Renderer>();
     tiles->texture = "menu/background-tiles";
-    tiles->size = engine::Canvas::ReferenceSize;
+    tiles->size = scroll->transform.size;
     // A slow drift, one pixel at a time: at 0.6% of its width a second the
     // pattern moves about six pixels a second on a full-size screen, each
     // step a redraw of the whole screen; faster, the menu alone would keep a

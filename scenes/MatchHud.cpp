@@ -22,8 +22,9 @@ using engine::Vec2;
 
 namespace {
 
-// Anchors of the 1080x1920 layer: the HUD hangs from the top edge, the die
-// and the buttons stand on the bottom edge.
+// Anchors in the layer's safe area, however tall or wide the screen: the
+// HUD hangs from the top edge, the die and the buttons stand on the bottom
+// edge, and the board (in the world) keeps the middle between them.
 constexpr Vec2 Centre{0.5f, 0.5f};
 constexpr Vec2 Top{0.5f, 1.0f};
 constexpr Vec2 Bottom{0.5f, 0.0f};
@@ -87,7 +88,8 @@ engine::Image* IconButton(engine::Engine& e, const char* name, GameObject* paren
 // A full-screen panel: a dimming backdrop that takes every tap meant for
 // what lies beneath, with a window child "Window" to hold the content.
 GameObject* Panel(engine::Engine& e, const char* name, GameObject* canvas, Vec2 windowSize, GameObject** window) {
-    GameObject* o = Ui(e, name, canvas, {0, 0}, engine::Canvas::ReferenceSize);
+    GameObject* o = Ui(e, name, canvas, {0, 0}, canvas->transform.size);
+    o->transform.fill = engine::Transform::Fill::Parent;
     AddImage(o, "ui/dim", PanelDim, true);
     *window = Ui(e, "Window", o, {0, 0}, windowSize);
     AddImage(*window, "ui/panel", Color::White(), true);
@@ -125,10 +127,14 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
 
     GameObject* canvas = e.CreateObject("GameCanvas");
     canvas->AddComponent<engine::Canvas>();
-    canvas->transform.size = engine::Canvas::ReferenceSize;
+    canvas->transform.size = e.ScreenSize();
     hud.canvas = canvas;
 
-    GameObject* gamePanel = Ui(e, "GamePanel", canvas, {0, 0}, engine::Canvas::ReferenceSize);
+    const auto& insets = e.ScreenInsets();
+    GameObject* gamePanel = Ui(e, "GamePanel", canvas, {(insets.left - insets.right) / 2, (insets.bottom - insets.top) / 2},
+                               {canvas->transform.size.x - insets.left - insets.right,
+                                canvas->transform.size.y - insets.top - insets.bottom});
+    gamePanel->transform.fill = engine::Transform::Fill::SafeArea;
     ui->gamePanel = gamePanel;
 
     ui->activePlayer = Color(1.0f, 0.84f, 0.3f);
@@ -167,7 +173,7 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     GameObject* notifier = Ui(e, "Notifier", gamePanel, {0, 320}, {700, 110}, Bottom);
     AddImage(notifier, "ui/notifier");
     ui->notifierText = Label(e, "NotifierText", notifier, {0, 18}, {680, 56}, "", 44, Light, true);
-    ui->squareText = Label(e, "SquareText", notifier, {0, -30}, {680, 40}, "", 28, Light);
+    ui->squareText = Label(e, "SquareText", notifier, {0, -30}, {680, 40}, "", 30, Light);
     ui->squares = "Snakes lie in wait on the square numbers";
     notifier->SetActive(false);
 
@@ -177,6 +183,7 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     AddImage(Ui(e, "Icon", shield, {-135, 0}, {72, 72}), "ui/icon-shield");
     engine::Text* shieldText = Label(e, "Text", shield, {38, 0}, {250, 70}, "Snakes can't bite", 30, Ink, true);
     shieldText->singleLine = true;
+    shieldText->minScale = 0.8f;  // still 8 px on the smallest phone
     shield->SetActive(false);
     ui->shieldBadge = shield;
 
@@ -223,7 +230,8 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     // block, where finished tokens stand, is just below it).
     GameObject* popup = effects::BuildNotifyEffect(e, canvas);
     popup->transform.size = {920, 220};
-    popup->transform.SetAnchoredPosition({0, engine::Canvas::ReferenceSize.y / 2 - 160});
+    popup->transform.anchor = Top;
+    popup->transform.SetAnchoredPosition({0, -160});
 
     // --- panels, last so that they lie above everything -----------------------
     GameObject* window = nullptr;
@@ -259,9 +267,9 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
         engine::Text* number = Label(e, "Number", slotObject, {230, -30}, {340, 40}, "", 30, Muted);
         number->alignment = engine::Text::Align::Left;
     }
-    ui->lostPlayerTracker = Ui(e, "LostPlayerTracker", window, {270, -180}, {240, 56});
+    ui->lostPlayerTracker = Ui(e, "LostPlayerTracker", window, {250, -180}, {300, 56});
     AddImage(ui->lostPlayerTracker, "ui/ribbon");
-    Label(e, "Text", ui->lostPlayerTracker, {0, 0}, {240, 56}, "Still on the board", 26, Light);
+    Label(e, "Text", ui->lostPlayerTracker, {0, 0}, {300, 56}, "Still on the board", 30, Light);
     TextButton(e, "PlayAgainButton", window, {0, -330}, "Play again", [g] { g->ReloadGame(); });
     TextButton(e, "MenuButton", window, {0, -480}, "Main menu", [ui] { ui->GoToMainMenu(); });
 
@@ -300,8 +308,10 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     // --- the online connection layer (the connect screen fills it) ---------------
     GameObject* connect = e.CreateObject("ConnectCanvas");
     connect->AddComponent<engine::Canvas>()->sortingOrder = 10;
-    connect->transform.size = engine::Canvas::ReferenceSize;
-    AddImage(Ui(e, "Backdrop", connect, {0, 0}, engine::Canvas::ReferenceSize), "ui/backdrop", Color::White(), true);
+    connect->transform.size = e.ScreenSize();
+    GameObject* backdrop = Ui(e, "Backdrop", connect, {0, 0}, connect->transform.size);
+    backdrop->transform.fill = engine::Transform::Fill::Parent;
+    AddImage(backdrop, "ui/backdrop", Color::White(), true);
     connect->SetActive(false);
     hud.connectCanvas = connect;
 

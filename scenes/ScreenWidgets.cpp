@@ -12,8 +12,33 @@ namespace screens {
 engine::GameObject* MakeCanvas(engine::Engine& e, const std::string& name, int sortingOrder) {
     engine::GameObject* o = e.CreateObject(name);
     o->AddComponent<engine::Canvas>()->sortingOrder = sortingOrder;
-    o->transform.size = engine::Canvas::ReferenceSize;
+    o->transform.size = e.ScreenSize();
     return o;
+}
+
+engine::GameObject* Filling(engine::GameObject* o, bool safeArea) {
+    engine::Transform& t = o->transform;
+    t.fill = safeArea ? engine::Transform::Fill::SafeArea : engine::Transform::Fill::Parent;
+    if (engine::GameObject* parent = o->Parent()) t.size = parent->transform.size;
+    if (safeArea) {
+        const auto& in = o->GetEngine().ScreenInsets();
+        t.size = {t.size.x - in.left - in.right, t.size.y - in.top - in.bottom};
+        t.SetAnchoredPosition({(in.left - in.right) / 2, (in.bottom - in.top) / 2});
+    }
+    return o;
+}
+
+engine::GameObject* Anchored(engine::GameObject* o, engine::Vec2 anchor, engine::Vec2 at) {
+    o->transform.anchor = anchor;
+    o->transform.SetAnchoredPosition(at);
+    return o;
+}
+
+engine::Image* Background(engine::Engine& e, const std::string& name, engine::GameObject* parent,
+                          const std::string& sprite) {
+    engine::Image* image = Picture(e, name, parent, sprite, {0, 0}, engine::Canvas::ReferenceSize);
+    Filling(image->gameObject);
+    return image;
 }
 
 engine::GameObject* Node(engine::Engine& e, const std::string& name, engine::GameObject* parent, engine::Vec2 at,
@@ -55,7 +80,7 @@ engine::Button* TextButton(engine::Engine& e, const std::string& name, engine::G
 
 engine::GameObject* ModalLayer(engine::Engine& e, const std::string& name, engine::GameObject* parent) {
     engine::Image* shade = Picture(e, name, parent, "ui/shade", {0, 0}, engine::Canvas::ReferenceSize, palette::Shade);
-    return shade->gameObject;
+    return Filling(shade->gameObject);
 }
 
 engine::AnimationClip SlideClip(const std::string& name, float fromY, float toY, float seconds) {

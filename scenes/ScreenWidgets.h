@@ -28,8 +28,24 @@ constexpr engine::Color Muted{0.55f, 0.58f, 0.64f};
 constexpr engine::Color Dimmed{0.62f, 0.64f, 0.70f};
 }  // namespace palette
 
-// A full-screen UI layer.
+// Points of a parent's rectangle a child is placed from (Transform::anchor).
+namespace anchors {
+constexpr engine::Vec2 Centre{0.5f, 0.5f};
+constexpr engine::Vec2 Top{0.5f, 1.0f};
+constexpr engine::Vec2 Bottom{0.5f, 0.0f};
+constexpr engine::Vec2 TopRight{1.0f, 1.0f};
+}  // namespace anchors
+
+// A full-screen UI layer: its size follows the screen's.
 engine::GameObject* MakeCanvas(engine::Engine& e, const std::string& name, int sortingOrder = 0);
+// Makes an element fill its parent, or the parent's safe area, whatever the
+// screen's shape; sized at once to what it fills.
+engine::GameObject* Filling(engine::GameObject* o, bool safeArea = false);
+// Places an element from a point of its parent's rectangle (an edge, a corner).
+engine::GameObject* Anchored(engine::GameObject* o, engine::Vec2 anchor, engine::Vec2 at);
+// A picture over the whole of its parent: a background reaching every edge.
+engine::Image* Background(engine::Engine& e, const std::string& name, engine::GameObject* parent,
+                          const std::string& sprite);
 // A plain rectangle that only groups and places its children.
 engine::GameObject* Node(engine::Engine& e, const std::string& name, engine::GameObject* parent, engine::Vec2 at,
                          engine::Vec2 size);

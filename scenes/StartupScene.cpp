@@ -22,10 +22,11 @@ const CoinColorData CoinColors[] = {
 void BuildStartup(engine::Engine& e) {
     // What the first frame shows while the next scene is on its way.
     engine::GameObject* canvas = e.CreateObject("Canvas");
-    canvas->transform.size = engine::Canvas::ReferenceSize;
+    canvas->transform.size = e.ScreenSize();
     canvas->AddComponent<engine::Canvas>();
     engine::GameObject* background = e.CreateObject("Background", canvas);
-    background->transform.size = engine::Canvas::ReferenceSize;
+    background->transform.size = e.ScreenSize();
+    background->transform.fill = engine::Transform::Fill::Parent;
     background->AddComponent<engine::Image>()->sprite = "ui/background";
     engine::GameObject* title = e.CreateObject("Title", canvas);
     title->transform.size = {1000, 120};

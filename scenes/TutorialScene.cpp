@@ -188,15 +188,21 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
 
 void BuildScreen(engine::Engine& e, TutorialManager* tutorial) {
     engine::GameObject* canvas = MakeCanvas(e, "Canvas");
+    // The words hang from the top of the safe area, the controls stand on
+    // its bottom; the board between them keeps the middle of the screen.
+    engine::GameObject* safe = Filling(Node(e, "SafeArea", canvas, {0, 0}, engine::Canvas::ReferenceSize), true);
 
-    engine::Text* title = Label(e, "Title", canvas, "How to Play", {0, 885}, {1000, 100}, 68, palette::Ink, true);
+    engine::Text* title = Label(e, "Title", safe, "How to Play", {0, -75}, {1000, 100}, 68, palette::Ink, true);
+    title->gameObject->transform.anchor = anchors::Top;
     tutorial->titleObject = title->gameObject;
 
-    engine::Text* instructions = Label(e, "Instructions", canvas, "", {0, 690}, {1000, 290}, 40, palette::Ink);
+    engine::Text* instructions = Label(e, "Instructions", safe, "", {0, -270}, {1000, 290}, 40, palette::Ink);
+    instructions->gameObject->transform.anchor = anchors::Top;
     tutorial->typeWriterText = instructions->gameObject->AddComponent<TypeWriterText>();
 
     // The controls share a bar at the bottom; the hand points from its right.
-    engine::GameObject* bar = Node(e, "BottomBar", canvas, {0, -850}, {1080, 200});
+    engine::GameObject* bar = Node(e, "BottomBar", safe, {0, 110}, {1080, 200});
+    bar->transform.anchor = anchors::Bottom;
     engine::Button* next =
         TextButton(e, "NextButton", bar, "Next", {0, 0}, {360, 120}, [tutorial] { tutorial->NextText(); });
     auto* shift = next->gameObject->AddComponent<engine::Animation>();
@@ -222,10 +228,9 @@ void BuildTutorial(engine::Engine& e) {
     cameraObject->SetTag("MainCamera");
     cameraObject->transform.localPosition = CameraAt;
     cameraObject->AddComponent<engine::Camera>()->pixelsPerUnit = PixelsPerUnit;
-    // The screen's backdrop lies in the world, behind the board: a UI layer
-    // would cover the board.
-    const Vec2 screen{engine::Canvas::ReferenceSize.x / PixelsPerUnit, engine::Canvas::ReferenceSize.y / PixelsPerUnit};
-    Sprite(e, "Backdrop", nullptr, "ui/background", {CameraAt.x, CameraAt.y, 1}, screen, -10);
+    // The screen's backdrop lies behind the world, over the whole screen
+    // whatever its shape: a UI layer would cover the board.
+    cameraObject->GetComponent<engine::Camera>()->backdrop = "ui/background";
 
     engine::GameObject* managerObject = e.CreateObject("TutorialManager");
     auto* tutorial = managerObject->AddComponent<TutorialManager>();

@@ -38,13 +38,15 @@ ServiceOverlay* ServiceOverlay::Build(engine::Engine& e, const Look& look) {
     const engine::Color ink{0.13f, 0.16f, 0.22f, 1};
 
     engine::GameObject* root = e.CreateObject(look.objectName);
-    root->transform.size = engine::Canvas::ReferenceSize;
+    root->transform.size = e.ScreenSize();
     root->AddComponent<engine::Canvas>()->sortingOrder = look.sortingOrder;
     auto* overlay = root->AddComponent<ServiceOverlay>();
 
     // The backdrop is a raycast target the size of the screen: taps that miss
     // the card stop here instead of reaching the game.
-    auto* dim = Child(e, root, "Backdrop", {0, 0}, engine::Canvas::ReferenceSize)->AddComponent<engine::Image>();
+    engine::GameObject* backdrop = Child(e, root, "Backdrop", {0, 0}, root->transform.size);
+    backdrop->transform.fill = engine::Transform::Fill::Parent;
+    auto* dim = backdrop->AddComponent<engine::Image>();
     dim->sprite = "ui/shade";
     dim->color = {0, 0, 0, 0.72f};
 

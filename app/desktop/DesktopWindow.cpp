@@ -97,10 +97,10 @@ bool DesktopWindow::DrawablePixels(int& w, int& h) {
 }
 
 void DesktopWindow::ViewSize(int w, int h, int& vw, int& vh) {
-    // The portrait picture, as large as fits whole.
-    float scale = std::min(w / 1080.0f, h / 1920.0f);
-    vw = std::max(1, static_cast<int>(std::lround(1080 * scale)));
-    vh = std::max(1, static_cast<int>(std::lround(1920 * scale)));
+    // The picture fills the window: the logical screen takes the window's
+    // shape (see engine::render::Viewport), so no bars are left around it.
+    vw = std::max(1, w);
+    vh = std::max(1, h);
 }
 
 void DesktopWindow::DropPicture() {

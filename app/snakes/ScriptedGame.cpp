@@ -14,7 +14,11 @@ bool ScriptedGame::Start(const std::string& scene, std::string& error) { return 
 
 void ScriptedGame::FastForward(double seconds) { engine.FastForward(seconds); }
 
-void ScriptedGame::TapAt(engine::Vec2 p) { engine.GetInput().PushTap({p.x - 540, 960 - p.y}); }
+void ScriptedGame::TapAt(engine::Vec2 p) {
+    // From the top-left corner of the logical screen, whatever its shape.
+    engine::Vec2 screen = engine.ScreenSize();
+    engine.GetInput().PushTap({p.x - screen.x / 2, screen.y / 2 - p.y});
+}
 
 bool ScriptedGame::TapObject(const std::string& name, std::string& error) {
     engine::GameObject* o = engine.Find(name);

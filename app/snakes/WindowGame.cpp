@@ -22,6 +22,7 @@
 #include "app/snakes/ScriptedGame.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/FrameClock.h"
 #include "engine/Preferences.h"
 #include "engine/render/SceneRenderer.h"
 #include "scenes/art/GameArt.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr const char* Title = "Snakes & Ladders";
 constexpr const char* FirstScene = "Startup";
 constexpr double FrameSeconds = 1.0 / 60;
-// A stall (a dragged window, a debugger) must not jump the game ahead.
-constexpr double LongestFrame = 0.1;
 
 void NoWindow(const char* why) {
     std::fprintf(stderr,
@@ -71,12 +70,12 @@ public:
     // Until the player closes the window.
     void Play() {
         using Clock = std::chrono::steady_clock;
-        auto last = Clock::now();
+        const auto began = Clock::now();
+        // A stall (a dragged window, a debugger) must not jump the game ahead.
+        engine::FrameClock clock;
         while (!closed) {
             auto frameStart = Clock::now();
-            double dt = std::chrono::duration<double>(frameStart - last).count();
-            last = frameStart;
-            Step(std::min(dt, LongestFrame));
+            Step(clock.Next(std::chrono::duration<double>(frameStart - began).count()));
             // Sleep out the rest of the frame, so a still screen costs next to
             // nothing; a calm one gets half the frames.
             auto spent = Clock::now() - frameStart;

@@ -19,6 +19,7 @@
 #include "effects/WavFile.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/FrameClock.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
@@ -36,10 +37,6 @@ constexpr const char* FirstScene = "Startup";
 // stays sharp and every image costs less than half the pixels to draw and
 // to composite.
 constexpr float MaxPixelRatio = 2;
-// A frame late by more than this (a hidden tab coming back, a stall) counts
-// as this long: the game resumes where it stopped instead of running the
-// missed time in one leap or in a burst of frames.
-constexpr double LongestFrame = 0.1;
 
 EM_JS(void, page_host, (char* out, int size), { stringToUTF8(window.location.host, out, size); });
 EM_JS(void, page_origin, (char* out, int size), { stringToUTF8(window.location.origin, out, size); });
@@ -94,9 +91,8 @@ public:
     void Frame() {
         double start = web_now();
         if (resized) SyncScreen();
-        double dt = last > 0 ? (start - last) / 1000 : 0;
-        last = start;
-        engine.Tick(std::clamp(dt, 0.0, LongestFrame) * speed);
+        // A hidden tab gets no frames; back, it takes one short step.
+        engine.Tick(clock.Next(start / 1000) * speed);
         app::FollowCamera(engine);
         renderer->focus = navigator.Focused(engine);
         const auto& changed = renderer->Render(engine);
@@ -140,15 +136,22 @@ public:
 private:
     void SyncScreen() {
         resized = false;
-        float size[4] = {1, 1, 1, 1};
+        float size[8] = {1, 1, 1, 1, 0, 0, 0, 0};
         web_screen_sync(MaxPixelRatio, size);
         int w = static_cast<int>(size[0]), h = static_cast<int>(size[1]);
-        if (renderer && w == compositor.TargetWidth() && h == compositor.TargetHeight()) return;
+        float ratio = size[2] > 0 ? size[0] / size[2] : 1;
+        // The safe area's margins, in the canvas's pixels.
+        engine::render::SceneRenderer::SafeArea safe{size[4] * ratio, size[5] * ratio, size[6] * ratio, size[7] * ratio};
+        if (renderer && w == compositor.TargetWidth() && h == compositor.TargetHeight()) {
+            renderer->safeArea = safe;
+            return;
+        }
         compositor.SetTargetSize(w, h);
         // A new size makes every cached picture the wrong size: start afresh.
         renderer = std::make_unique<engine::render::SceneRenderer>(compositor, &art);
         renderer->backdrop = app::Backdrop;
-        pixelsPerCss = size[2] > 0 ? size[0] / size[2] : 1;
+        renderer->safeArea = safe;
+        pixelsPerCss = ratio;
         input.SetMapping(renderer->GetViewport(), pixelsPerCss);
     }
 
@@ -162,7 +165,7 @@ private:
     std::unique_ptr<online::RoomConnection> connection;
     web::WebAudioOut* audio = nullptr;
     int logSink = 0;
-    double last = 0;
+    engine::FrameClock clock;
     double speed = 1;
     float pixelsPerCss = 1;
     bool resized = true;
@@ -217,6 +220,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_locate(const char* path) {
     where = game && path && game->CentreOf(path, x, y) ? std::to_string(x) + "," + std::to_string(y) : "";
     return where.c_str();
 }
+// Game time since the start, in seconds: what every timer of the match runs on.
+EMSCRIPTEN_KEEPALIVE double web_game_time() { return game ? game->GetEngine().GetTime().time : 0; }
 EMSCRIPTEN_KEEPALIVE void web_set_speed(double speed) {
     if (game) game->SetSpeed(speed);
 }

@@ -173,7 +173,8 @@ mergeInto(LibraryManager.library, {
 
   // --- the screen -------------------------------------------------------------
   // Sizes the screen canvas to its CSS box times the pixel ratio (capped);
-  // writes the pixel size and the CSS size to out.
+  // writes the pixel size, the CSS size and the safe area's margins (left,
+  // right, top, bottom, in CSS pixels) to out.
   web_screen_sync__deps: ['$SW'],
   web_screen_sync: function (maxRatio, out) {
     var c = SW.canvases[0];
@@ -194,6 +195,13 @@ mergeInto(LibraryManager.library, {
     HEAPF32[p + 1] = h;
     HEAPF32[p + 2] = r.width;
     HEAPF32[p + 3] = r.height;
+    var safe = document.getElementById('safe');
+    var st = safe ? getComputedStyle(safe) : null;
+    var px = function (v) { var n = parseFloat(v); return isFinite(n) ? n : 0; };
+    HEAPF32[p + 4] = st ? px(st.paddingLeft) : 0;
+    HEAPF32[p + 5] = st ? px(st.paddingRight) : 0;
+    HEAPF32[p + 6] = st ? px(st.paddingTop) : 0;
+    HEAPF32[p + 7] = st ? px(st.paddingBottom) : 0;
   },
   web_screen_clip__deps: ['$SW'],
   web_screen_clip: function (x, y, w, h) {
@@ -468,6 +476,7 @@ mergeInto(LibraryManager.library, {
     var s = window.snakesStats || (window.snakesStats = { frames: [] });
     if (firstFrameMs >= 0 && s.firstFrameMs === undefined) s.firstFrameMs = firstFrameMs;
     if (frameMs >= 0) {
+      s.count = (s.count || 0) + 1;  // every frame run, kept whole however long the page stays
       s.frames.push(frameMs);
       if (s.frames.length > 4000) s.frames.splice(0, 1000);
     }

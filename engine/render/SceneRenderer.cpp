@@ -225,6 +225,24 @@ const std::vector<PixelRect>& SceneRenderer::Render(const Engine& engine) {
     return Composite();
 }
 
+void SceneRenderer::FitScreen(Engine& engine) {
+    if (damage.Width() != compositor.TargetWidth() || damage.Height() != compositor.TargetHeight()) {
+        damage.Resize(compositor.TargetWidth(), compositor.TargetHeight());
+        viewport = Viewport::Fit(compositor.TargetWidth(), compositor.TargetHeight());
+        forceAll = true;
+    }
+    float unit = viewport.scale > 0 ? 1 / viewport.scale : 1;
+    engine.SetScreen(viewport.LogicalSize(), {safeArea.left * unit, safeArea.right * unit, safeArea.top * unit,
+                                              safeArea.bottom * unit});
+    engine.LayoutScreen();
+}
+
+const std::vector<PixelRect>& SceneRenderer::Render(Engine& engine) {
+    FitScreen(engine);
+    Build(engine);
+    return Composite();
+}
+
 void SceneRenderer::Build(const Engine& engine) {
     ++frame;
     cache.ResetMadeCount();
@@ -235,10 +253,13 @@ void SceneRenderer::Build(const Engine& engine) {
         damage.Resize(compositor.TargetWidth(), compositor.TargetHeight());
         viewport = Viewport::Fit(compositor.TargetWidth(), compositor.TargetHeight());
     }
-    if (!backdrop.empty()) {
-        LocalRect screen{-Viewport::LogicalWidth / 2, -Viewport::LogicalHeight / 2, Viewport::LogicalWidth,
-                         Viewport::LogicalHeight};
-        EmitSprite(backdrop, screen, viewport.LogicalToPixel(), viewport.scale, Color::White(), nullptr,
+    GameObject* cameraObject = engine.FindWithTag("MainCamera");
+    const Camera* camera = cameraObject ? cameraObject->GetComponent<Camera>() : nullptr;
+    const std::string& under = camera && !camera->backdrop.empty() ? camera->backdrop : backdrop;
+    if (!under.empty()) {
+        LocalRect screen{-viewport.logicalWidth / 2, -viewport.logicalHeight / 2, viewport.logicalWidth,
+                         viewport.logicalHeight};
+        EmitSprite(under, screen, viewport.LogicalToPixel(), viewport.scale, Color::White(), nullptr,
                    ItemKind::Image);
     }
     BuildWorld(engine);

@@ -65,14 +65,26 @@ public:
     // Shown where nothing is drawn (and on the letterbox bars).
     Color background{0.09f, 0.32f, 0.45f, 1};
     // A picture drawn over the whole logical screen beneath everything else;
-    // empty for none.
+    // empty for none. A main camera with a backdrop of its own shows that one.
     std::string backdrop;
+    // What the screen's notches, rounded corners and home bar take from each
+    // edge, in target pixels: the engine lays the controls out clear of them.
+    struct SafeArea {
+        float left = 0, right = 0, top = 0, bottom = 0;
+    };
+    SafeArea safeArea;
     // The control the keyboard points at, outlined; null for none.
     const Selectable* focus = nullptr;
 
     // Builds the frame and composites what changed. Returns the changed
     // rectangles of the target (empty when nothing changed).
     const std::vector<PixelRect>& Render(const Engine& engine);
+    // The same, having first laid the engine's UI out on the logical screen
+    // of this target (Engine::SetScreen, Engine::LayoutScreen): what is
+    // drawn and what a tap hits share that layout.
+    const std::vector<PixelRect>& Render(Engine& engine);
+    // Tells the engine the logical screen of this target and its safe area.
+    void FitScreen(Engine& engine);
     // The width a text is drawn at, in logical units: a text field's caret
     // goes after what lies before it, and a tap is matched against it.
     float MeasureText(std::string_view utf8, float fontSize, bool bold);

@@ -8,9 +8,15 @@ Viewport Viewport::Fit(int w, int h) {
     Viewport v;
     v.targetWidth = std::max(1, w);
     v.targetHeight = std::max(1, h);
-    v.scale = std::min(v.targetWidth / LogicalWidth, v.targetHeight / LogicalHeight);
-    v.offsetX = (v.targetWidth - LogicalWidth * v.scale) / 2;
-    v.offsetY = (v.targetHeight - LogicalHeight * v.scale) / 2;
+    // The reference screen as large as fits whole; then the logical screen
+    // grows along the side with room to spare, up to the target's edges.
+    v.scale = std::min(v.targetWidth / ReferenceWidth, v.targetHeight / ReferenceHeight);
+    v.logicalWidth = std::max(ReferenceWidth, v.targetWidth / v.scale);
+    v.logicalHeight = std::max(ReferenceHeight, v.targetHeight / v.scale);
+    // It reaches every edge (to rounding, which must not leave a sliver of
+    // the target outside it).
+    v.offsetX = 0;
+    v.offsetY = 0;
     return v;
 }
 
@@ -20,8 +26,8 @@ Affine Viewport::LogicalToPixel() const {
     m.b = 0;
     m.c = 0;
     m.d = -scale;
-    m.tx = offsetX + scale * LogicalWidth / 2;
-    m.ty = offsetY + scale * LogicalHeight / 2;
+    m.tx = offsetX + scale * logicalWidth / 2;
+    m.ty = offsetY + scale * logicalHeight / 2;
     return m;
 }
 
@@ -29,7 +35,7 @@ Vec2 Viewport::ToPixel(Vec2 p) const { return LogicalToPixel().Apply(p); }
 
 Vec2 Viewport::ToLogical(Vec2 p) const {
     if (scale <= 0) return {};
-    return {(p.x - offsetX) / scale - LogicalWidth / 2, LogicalHeight / 2 - (p.y - offsetY) / scale};
+    return {(p.x - offsetX) / scale - logicalWidth / 2, logicalHeight / 2 - (p.y - offsetY) / scale};
 }
 
 bool Viewport::Contains(Vec2 p) const {

@@ -12,8 +12,9 @@
 #include "app/snakes/WindowGame.h"
 
 // The real window (on SDL's dummy video driver) resized by a script while a
-// match is on screen: the game keeps running and every shot of the window
-// shows the same picture, drawn again at the window's new size.
+// match is on screen: the game keeps running, every shot of the window shows
+// the same board, drawn again at the window's new size, and the scene fills
+// the whole window at every shape.
 namespace {
 
 struct Shot {
@@ -40,23 +41,28 @@ Shot Load(const std::string& path) {
     return s;
 }
 
-// Where the portrait picture sits in a window of w x h: as large as fits
-// whole, centred, with bars of the board's deep blue around it.
+// Where the board is drawn in a window of w x h: the logical screen fills
+// the window with its short side at the reference size (1080 across, or
+// 1920 down), and the board, 1040 units square, keeps the middle, 50 units
+// above the centre where the match's camera puts it.
 struct Place {
     int x, y, w, h;
 };
-Place PictureIn(int w, int h) {
+Place BoardIn(int w, int h) {
     float scale = std::min(w / 1080.0f, h / 1920.0f);
-    int pw = static_cast<int>(std::lround(1080 * scale)), ph = static_cast<int>(std::lround(1920 * scale));
-    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+    int side = static_cast<int>(std::lround(1040 * scale));
+    int cx = static_cast<int>(std::lround(w / 2.0f)), cy = static_cast<int>(std::lround(h / 2.0f - 50 * scale));
+    return {cx - side / 2, cy - side / 2, side, side};
 }
+// The renderer's background, shown only where nothing is drawn: the colour
+// bars around a letterboxed picture would have.
 bool IsBar(uint32_t p) { return (p & 0xFFFFFF) == 0x0C2C40; }
 
-// The picture averaged over a coarse grid, as a player's eye compares two
+// The board averaged over a coarse grid, as a player's eye compares two
 // sizes of the same screen.
-constexpr int Cols = 9, Rows = 16;
+constexpr int Cols = 10, Rows = 10;
 std::vector<double> Grid(const Shot& s) {
-    Place p = PictureIn(s.width, s.height);
+    Place p = BoardIn(s.width, s.height);
     std::vector<double> cells;
     for (int row = 0; row < Rows; ++row)
         for (int col = 0; col < Cols; ++col)
@@ -150,16 +156,21 @@ TEST_P(WindowResizeTest, TheMatchKeepsRunningAndIsDrawnAgainAtEachNewSize) {
             EXPECT_EQ(shot.height, s.height);
         }
         EXPECT_LT(MeanDifference(Grid(shot), want), 8);
-        // The bars around the picture, and none on it.
-        Place p = PictureIn(shot.width, shot.height);
-        int bars = 0, barsInside = 0;
+        // The scene reaches every edge: no row or column of bars anywhere.
+        int bars = 0;
         for (int y = 0; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x) {
-                bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
-                if (IsBar(shot.At(x, y))) ++(inside ? barsInside : bars);
-            }
-        EXPECT_EQ(bars, shot.width * shot.height - p.w * p.h);
-        EXPECT_LT(barsInside, p.w * p.h / 100);
+            for (int x = 0; x < shot.width; ++x) bars += IsBar(shot.At(x, y)) ? 1 : 0;
+        EXPECT_LT(bars, shot.width * shot.height / 1000) << "pixels of bare background";
+        for (int x : {0, shot.width - 1}) {
+            int column = 0;
+            for (int y = 0; y < shot.height; ++y) column += IsBar(shot.At(x, y)) ? 1 : 0;
+            EXPECT_LT(column, shot.height / 20) << "bars at column " << x;
+        }
+        for (int y : {0, shot.height - 1}) {
+            int row = 0;
+            for (int x = 0; x < shot.width; ++x) row += IsBar(shot.At(x, y)) ? 1 : 0;
+            EXPECT_LT(row, shot.width / 20) << "bars at row " << y;
+        }
     }
 }
 

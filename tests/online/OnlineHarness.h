@@ -41,6 +41,8 @@ struct DeviceOptions {
     int players = 2;
     int mode = 0;
     std::string deviceId;  // empty: made from the name
+    // Laid around the device's link to the service (to watch what crosses it); none when empty.
+    std::function<std::unique_ptr<net::ITransport>(std::unique_ptr<net::ITransport>)> wrapTransport;
 };
 
 class Device {
@@ -60,7 +62,7 @@ public:
                 if (offline) return nullptr;
                 auto t = bed.MakeTransport();
                 transport = t.get();
-                return t;
+                return options.wrapTransport ? options.wrapTransport(std::move(t)) : std::move(t);
             },
             bed.Clock());
         connection->SetDeviceId(options.deviceId.empty() ? "device-" + options.name : options.deviceId);

@@ -89,7 +89,7 @@ async function locate(page, objectPath) {
   }, objectPath);
   if (!where) return null;
   const [x, y] = where.split(',').map(Number);
-  // The canvas sits inside the safe area; its box is the origin of the game's CSS pixels.
+  // The canvas's box is the origin of the game's CSS pixels.
   const box = await page.locator('#screen').boundingBox();
   return { x: box.x + x, y: box.y + y };
 }

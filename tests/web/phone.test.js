@@ -16,6 +16,28 @@ async function shot(page, name) {
   await page.screenshot({ path: path.join(shots, name) });
 }
 
+// How much of each edge of the game's canvas shows bare background, the
+// colour of bars around a letterboxed screen (and of the page behind it).
+function bareEdges(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const ctx = c.getContext('2d');
+    const bare = (x, y, w, h) => {
+      const d = ctx.getImageData(x, y, w, h).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] === 23 && d[i + 1] === 82 && d[i + 2] === 115) ++n;
+      return n / (w * h);
+    };
+    return { top: bare(0, 0, c.width, 1), bottom: bare(0, c.height - 1, c.width, 1),
+             left: bare(0, 0, 1, c.height), right: bare(c.width - 1, 0, 1, c.height) };
+  });
+}
+
+async function assertNoBars(page, where) {
+  const edges = await bareEdges(page);
+  assert.ok(Object.values(edges).every((f) => f < 0.02), where + ' reaches every edge of the page: ' + JSON.stringify(edges));
+}
+
 // The ticket balance as the menu draws it: the label that is only digits.
 function ticketText(texts) {
   return texts.find((t) => /^\d+$/.test(t.trim()));
@@ -23,6 +45,25 @@ function ticketText(texts) {
 
 module.exports = async function phoneTest(server, browser) {
   const context = await h.phone(browser);
+  // Frames held back as a hidden tab's are: while snakesHold.on, the page's
+  // requestAnimationFrame callbacks wait (headless Chromium keeps sending
+  // frames to a page it calls hidden, so hiding it proves nothing).
+  await context.addInitScript(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    const held = [];
+    window.snakesHold = { on: false };
+    window.requestAnimationFrame = (cb) => {
+      if (window.snakesHold.on) {
+        held.push(cb);
+        return 0;
+      }
+      return raf(cb);
+    };
+    window.snakesRelease = () => {
+      window.snakesHold.on = false;
+      held.splice(0).forEach((cb) => raf(cb));
+    };
+  });
   const page = await context.newPage();
   const log = h.watch(page);
   // Voice lines come when first heard, not with the page.
@@ -72,6 +113,7 @@ module.exports = async function phoneTest(server, browser) {
   assert.ok(!(await field.isVisible()), 'the input over a field that is gone is hidden');
   await page.waitForTimeout(800);
   await shot(page, 'web-phone-menu.png');
+  await assertNoBars(page, 'the menu');
   const ticketsBefore = ticketText(await h.texts(page));
   assert.ok(ticketsBefore !== undefined, 'the menu shows a ticket balance: ' + (await h.texts(page)).join(' | '));
 
@@ -86,6 +128,31 @@ module.exports = async function phoneTest(server, browser) {
   assert.strictEqual(voices.length, 0, 'no voice line is fetched before one is heard');
   await page.waitForTimeout(1500);
   await shot(page, 'web-phone-match.png');
+  await assertNoBars(page, 'the match');
+
+  // A tab away for four seconds comes back with one short step: no burst of
+  // frames, no leap of game time.
+  const frameState = () => page.evaluate(() => ({ n: window.snakesStats.count, t: Module._web_game_time() }));
+  await page.evaluate(() => { window.snakesHold.on = true; });
+  await page.waitForTimeout(200);  // the frame already asked for runs, then none
+  const heldFrom = await frameState();
+  await page.waitForTimeout(4000);
+  const heldTo = await frameState();
+  assert.deepStrictEqual(heldTo, heldFrom, 'no frame runs while frames are held');
+  const back = await page.evaluate(() => new Promise((resolve) => {
+    const n0 = window.snakesStats.count, t0 = Module._web_game_time(), w0 = performance.now();
+    window.snakesRelease();
+    // Asked for after the game's own frame, so it runs just after that one.
+    requestAnimationFrame(() => {
+      const first = { frames: window.snakesStats.count - n0, step: Module._web_game_time() - t0 };
+      setTimeout(() => resolve({ first, frames: window.snakesStats.count - n0, game: Module._web_game_time() - t0,
+                                 wall: (performance.now() - w0) / 1000 }), 1000);
+    });
+  }));
+  assert.ok(back.first.frames === 1 && back.first.step > 0 && back.first.step <= 0.1 + 1e-6,
+            'the first frame back is one step of at most 0.1 s: ' + JSON.stringify(back));
+  assert.ok(back.game <= back.wall + 0.1 + 1e-6 && back.frames <= back.wall * 60 * 1.5 + 2,
+            'the second after it runs in real time, with no burst: ' + JSON.stringify(back));
 
   // A whole match in real frames, with game time running four times the clock.
   await page.evaluate(() => Module._web_set_speed(4));
@@ -143,6 +210,13 @@ module.exports = async function phoneTest(server, browser) {
   const values = await page.evaluate(() => JSON.parse(localStorage.getItem('snakes-preferences')).values);
   assert.strictEqual(values.Username.string, 'Zoë 🐍');
   assert.strictEqual(String(values.Tickets ? values.Tickets.int : 0), ticketsAfter, 'the balance drawn is the one stored');
+  // The smallest phone and a tablet the page is turned into: still no bars.
+  for (const [w, hh, name] of [[360, 640, 'web-phone-360x640-menu.png'], [768, 1024, 'web-tablet-menu.png']]) {
+    await page.setViewportSize({ width: w, height: hh });
+    await page.waitForTimeout(800);
+    await assertNoBars(page, `the menu at ${w}x${hh}`);
+    await shot(page, name);
+  }
   await context.close();
   return { ticketsBefore, ticketsAfter, taps, stats };
 };

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/snakes/OffscreenGame.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/PreferenceStorage.h"
+#include "engine/Preferences.h"
+#include "engine/Button.h"
+#include "engine/Text.h"
+#include "game/DiceController.h"
+#include "game/GameManager.h"
+#include "game/PrefKeys.h"
+#include "ui/UIManager.h"
+
+// Every scene on every shape of screen a phone, a tablet or a desktop
+// browser gives it, as drawn: the scene reaches every edge (no bars), what
+// is anchored to an edge is on screen and clear of the board, a tap where a
+// button is drawn presses it, and the labels stay readable on the smallest
+// phone.
+namespace {
+
+using engine::GameObject;
+using engine::Vec2;
+using engine::render::PixelRect;
+using Item = engine::render::SceneRenderer::Item;
+using Kind = engine::render::SceneRenderer::ItemKind;
+
+struct Shape {
+    const char* name;
+    int w, h;  // CSS pixels, drawn one pixel each
+};
+const Shape Shapes[] = {
+    {"phone 360x640", 360, 640},     {"phone 390x844", 390, 844},     {"phone 430x932", 430, 932},
+    {"tablet 768x1024", 768, 1024}, {"tablet 800x1280", 800, 1280}, {"desktop 1280x800", 1280, 800},
+};
+
+std::unique_ptr<engine::Preferences> Prefs(bool named, int playMode = 0) {
+    auto p = std::make_unique<engine::Preferences>(std::make_unique<engine::MemoryPreferenceStorage>());
+    if (named) p->SetString(PrefKeys::Username, "Ann");
+    p->SetInt(PrefKeys::PlayMode, playMode);
+    p->SetInt(PrefKeys::NumberOfPlayers, 2);
+    p->SetInt(PrefKeys::TutorialShown, 1);
+    p->SetInt(PrefKeys::Sound, 0);
+    p->SetInt(PrefKeys::Music, 0);
+    return p;
+}
+
+struct Screen {
+    Screen(const Shape& s, bool named, int playMode = 0) : game(s.w, s.h, Prefs(named, playMode), 11), shape(s) {}
+    OffscreenGame game;
+    Shape shape;
+    std::string error;
+
+    engine::Engine& E() { return game.GetEngine(); }
+    const engine::render::Viewport& View() { return game.Renderer().GetViewport(); }
+    GameObject* Object(const std::string& path) {
+        size_t slash = path.find('/');
+        GameObject* o = E().Find(path.substr(0, slash));
+        if (o && slash != std::string::npos) o = o->FindChild(path.substr(slash + 1));
+        return o;
+    }
+    // The pixels an object's own pictures were drawn on in the last frame.
+    PixelRect Drawn(const GameObject* o) {
+        PixelRect all;
+        for (const Item& item : game.Renderer().Items())
+            if (item.object == o && (item.kind == Kind::Image || item.kind == Kind::Text)) {
+                if (all.Empty()) {
+                    all = item.bounds;
+                    continue;
+                }
+                int l = std::min(all.x, item.bounds.x), t = std::min(all.y, item.bounds.y);
+                int r = std::max(all.Right(), item.bounds.Right()), b = std::max(all.Bottom(), item.bounds.Bottom());
+                all = {l, t, r - l, b - t};
+            }
+        return all;
+    }
+    PixelRect Drawn(const std::string& path) {
+        GameObject* o = Object(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? Drawn(o) : PixelRect{};
+    }
+    // A finger on the middle of what was drawn for the object.
+    void TapDrawn(const std::string& path) {
+        PixelRect r = Drawn(path);
+        ASSERT_FALSE(r.Empty()) << path << " is not drawn";
+        Vec2 logical = View().ToLogical({r.x + r.w / 2.0f, r.y + r.h / 2.0f});
+        E().GetInput().PushTap(logical);
+        game.RunFrames(0.1);
+        game.Render();
+    }
+    bool Shown(const std::string& path) {
+        GameObject* o = Object(path);
+        return o && o->ActiveInHierarchy();
+    }
+};
+
+// The share of an edge's pixels that show the renderer's bare background,
+// the colour bars would have.
+double BareShare(OffscreenGame& game, bool row, int at) {
+    engine::Color bg = game.Renderer().background;
+    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(v * 255)); };
+    uint32_t bare = byte(bg.r) << 16 | byte(bg.g) << 8 | byte(bg.b);
+    int w = game.Target().Width(), h = game.Target().Height();
+    int n = row ? w : h, hits = 0;
+    for (int i = 0; i < n; ++i) {
+        uint32_t p = row ? game.Target().Pixel(i, at) : game.Target().Pixel(at, i);
+        int close = 0;
+        for (int shift : {16, 8, 0}) close += std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((bare >> shift) & 0xFF)) <= 3;
+        hits += close == 3;
+    }
+    return static_cast<double>(hits) / n;
+}
+
+void ExpectNoBars(Screen& s, const char* scene) {
+    SCOPED_TRACE(scene);
+    int w = s.game.Target().Width(), h = s.game.Target().Height();
+    EXPECT_LT(BareShare(s.game, true, 0), 0.02) << "top row";
+    EXPECT_LT(BareShare(s.game, true, h - 1), 0.02) << "bottom row";
+    EXPECT_LT(BareShare(s.game, false, 0), 0.02) << "left column";
+    EXPECT_LT(BareShare(s.game, false, w - 1), 0.02) << "right column";
+}
+
+// Wholly on screen, and (when a board is given) clear of it.
+void ExpectPlaced(Screen& s, const std::string& path, PixelRect board = {}) {
+    PixelRect r = s.Drawn(path);
+    ASSERT_FALSE(r.Empty()) << path << " is not drawn";
+    // A pixel of smoothing margin either side.
+    EXPECT_GE(r.x, -1) << path;
+    EXPECT_GE(r.y, -1) << path;
+    EXPECT_LE(r.Right(), s.game.Target().Width() + 1) << path;
+    EXPECT_LE(r.Bottom(), s.game.Target().Height() + 1) << path;
+    // Drawn bounds carry a pixel of smoothing each side: two that only touch overlap by that much.
+    PixelRect inner{r.x + 2, r.y + 2, r.w - 4, r.h - 4};
+    if (!board.Empty()) EXPECT_FALSE(inner.Intersects(board)) << path << " lies over the board";
+}
+
+// On the smallest phone a logical unit is a third of a CSS pixel: 30 units
+// are 10 px, the least a label is drawn at; one that shrinks to stay on one
+// line never goes under 8 px.
+void ExpectReadable(Screen& s, const char* scene) {
+    if (s.shape.w != 360) return;
+    for (const Item& item : s.game.Renderer().Items()) {
+        if (item.kind != Kind::Text || !item.object) continue;
+        const auto* text = item.object->GetComponent<engine::Text>();
+        if (!text || text->text.empty()) continue;
+        float px = text->fontSize * s.View().scale;
+        EXPECT_GE(px, 9.9f) << scene << ": \"" << text->text << "\" at " << px << " px";
+        if (text->singleLine) EXPECT_GE(px * text->minScale, 7.9f) << scene << ": \"" << text->text << "\" shrunk";
+    }
+}
+
+class ScreenShapes : public ::testing::TestWithParam<Shape> {};
+
+}  // namespace
+
+TEST_P(ScreenShapes, NameEntryFillsTheScreenAndItsButtonTakesTaps) {
+    Screen s(GetParam(), false);
+    ASSERT_TRUE(s.game.Ok()) << s.game.Error();
+    ASSERT_TRUE(s.game.Start("EnterName", s.error)) << s.error;
+    s.game.RunFrames(0.2);
+    s.game.Render();
+    ExpectNoBars(s, "EnterName");
+    ExpectReadable(s, "EnterName");
+    for (const char* path : {"NameField", "ConfirmButton", "Logo"}) ExpectPlaced(s, path);
+    // Nothing typed: the button's tap brings up the prompt.
+    s.TapDrawn("ConfirmButton");
+    EXPECT_TRUE(s.Shown("BlankNamePrompt"));
+    ExpectNoBars(s, "EnterName with its prompt");
+}
+
+TEST_P(ScreenShapes, TheMenuHangsItsTitleFromTheTopAndStandsItsSettingsOnTheBottom) {
+    Screen s(GetParam(), true);
+    ASSERT_TRUE(s.game.Ok()) << s.game.Error();
+    ASSERT_TRUE(s.game.Start("MainMenu", s.error)) << s.error;
+    s.game.RunFrames(0.5);
+    s.game.Render();
+    ExpectNoBars(s, "MainMenu");
+    ExpectReadable(s, "MainMenu");
+    const int h = s.game.Target().Height();
+    const float unit = s.View().scale;
+    for (const char* path : {"MainPanel/PlayButton", "MainPanel/ExitButton", "MainPanel/SoundButton",
+                             "MainPanel/SnakesToggle", "TicketTracker"})
+        ExpectPlaced(s, path);
+    // The settings row stands the same height above the bottom edge on
+    // every shape, the ticket balance as far below the top.
+    PixelRect sound = s.Drawn("MainPanel/SoundButton"), tickets = s.Drawn("TicketTracker");
+    EXPECT_NEAR((h - sound.Bottom()) / unit, 260 - 75, 8);
+    EXPECT_LT(tickets.y / unit, 80);
+    EXPECT_LT(s.Drawn("MainPanel/ExitButton").Bottom(), sound.y) << "the buttons stay above the settings";
+    s.TapDrawn("MainPanel/PlayButton");
+    s.game.RunFrames(0.5);
+    s.game.Render();
+    EXPECT_TRUE(s.Shown("ModesPanel"));
+    ExpectPlaced(s, "ModesPanel/Container/NormalVsComputer");
+    ExpectNoBars(s, "MainMenu with a panel");
+}
+
+TEST_P(ScreenShapes, TheTutorialKeepsTheBoardWholeBetweenItsWordsAndItsControls) {
+    Screen s(GetParam(), true);
+    ASSERT_TRUE(s.game.Ok()) << s.game.Error();
+    ASSERT_TRUE(s.game.Start("Tutorial", s.error)) << s.error;
+    s.game.RunFrames(1);
+    s.game.Render();
+    ExpectNoBars(s, "Tutorial");
+    ExpectReadable(s, "Tutorial");
+    // Next, tapped where it is drawn, goes on to the board.
+    const Item* board = nullptr;
+    for (int i = 0; i < 4 && !(board = s.game.Renderer().FindItem("tutorial/board-base")); ++i) {
+        s.TapDrawn("NextButton");
+        s.game.RunFrames(1);
+        s.game.Render();
+    }
+    ASSERT_NE(board, nullptr) << "Next never showed the board";
+    ExpectNoBars(s, "Tutorial with the board");
+    ExpectPlaced(s, "NextButton", board->bounds);
+    PixelRect title = s.Drawn("Title");
+    if (!title.Empty()) EXPECT_FALSE(title.Intersects(board->bounds));
+    EXPECT_GE(board->bounds.x, -1);
+    EXPECT_LE(board->bounds.Right(), s.game.Target().Width() + 1);
+    EXPECT_GE(board->bounds.y, -1);
+    EXPECT_LE(board->bounds.Bottom(), s.game.Target().Height() + 1);
+}
+
+TEST_P(ScreenShapes, TheMatchKeepsTheBoardWholeAndCentredWithTheHudAroundIt) {
+    Screen s(GetParam(), true);
+    ASSERT_TRUE(s.game.Ok()) << s.game.Error();
+    ASSERT_TRUE(s.game.Start("SampleScene", s.error)) << s.error;
+    // Until the die has come in and can be tapped.
+    for (int i = 0; i < 600; ++i) {
+        s.game.RunFrames(1.0 / 60);
+        GameManager* gm = GameManager::Instance();
+        DiceController* d = gm ? gm->dice : nullptr;
+        if (d && d->button && d->button->interactable && !d->isRolling &&
+            std::fabs(d->transform->AnchoredPosition().y - DiceController::ShownPosition.y) < 1)
+            break;
+    }
+    s.game.Render();
+    ExpectNoBars(s, "SampleScene");
+    ExpectReadable(s, "SampleScene");
+    const Item* frame = s.game.Renderer().FindItem("board/frame-glossed");
+    ASSERT_NE(frame, nullptr);
+    const PixelRect framed = frame->bounds;
+    const int w = s.game.Target().Width(), h = s.game.Target().Height();
+    // The squares, inside the frame's rim of 0.2 units (the ticket balance
+    // may touch the rim, as it does on the reference screen).
+    const int rim = static_cast<int>(std::lround(20 * s.View().scale));
+    const PixelRect board{framed.x + rim, framed.y + rim, framed.w - 2 * rim, framed.h - 2 * rim};
+    // Whole, and centred across (the camera stands half a square low).
+    EXPECT_GE(framed.x, -1);
+    EXPECT_LE(framed.Right(), w + 1);
+    EXPECT_GE(framed.y, -1);
+    EXPECT_LE(framed.Bottom(), h + 1);
+    EXPECT_NEAR(framed.x + framed.w / 2.0, w / 2.0, 2);
+    for (const char* path : {"PlayerPanel1", "PlayerPanel2", "Dice", "SoundButton", "MusicButton", "TutorialButton",
+                             "PauseButton", "TicketsHolder"})
+        ExpectPlaced(s, path, board);
+    // The cards across the top keep their height below the top edge.
+    EXPECT_NEAR(s.Drawn("PlayerPanel1").y / s.View().scale, 165 - 135, 8);
+
+    // A tap where the pause button is drawn pauses; where Resume is drawn resumes.
+    s.TapDrawn("PauseButton");
+    ASSERT_TRUE(s.Shown("PausePanel"));
+    ExpectNoBars(s, "SampleScene paused");
+    ExpectPlaced(s, "PausePanel/Window");
+    s.TapDrawn("PausePanel/Window/ResumeButton");
+    EXPECT_FALSE(s.Shown("PausePanel"));
+    // And a tap on the die's drawn place rolls it.
+    s.TapDrawn("Dice");
+    EXPECT_TRUE(GameManager::Instance()->dice->isRolling);
+
+    // The results cover the whole screen too.
+    UIManager* ui = UIManager::Of(GameManager::Instance());
+    ASSERT_NE(ui, nullptr);
+    ui->gameOverPanel->SetActive(true);
+    s.game.RunFrames(0.1);
+    s.game.Render();
+    ExpectNoBars(s, "the results");
+    ExpectPlaced(s, "GameOverPanel/Window");
+    ExpectReadable(s, "the results");
+}
+
+TEST_P(ScreenShapes, TheConnectScreenHangsItsTitleFromTheTopAndItsWayBackFromTheBottom) {
+    Screen s(GetParam(), true, 2);
+    ASSERT_TRUE(s.game.Ok()) << s.game.Error();
+    ASSERT_TRUE(s.game.Start("SampleScene", s.error)) << s.error;
+    s.game.RunFrames(0.5);
+    s.game.Render();
+    ASSERT_TRUE(s.Shown("ConnectCanvas"));
+    ExpectNoBars(s, "the connect screen");
+    ExpectReadable(s, "the connect screen");
+    for (const char* path : {"BackButton", "Title"}) ExpectPlaced(s, path);
+    EXPECT_NEAR(s.Drawn("Title").y / s.View().scale, 200 - 55, 12) << "the title hangs from the top";
+    const PixelRect back = s.Drawn("BackButton");
+    EXPECT_NEAR((s.game.Target().Height() - back.Bottom()) / s.View().scale, 160 - 60, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(Shapes), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
