@@ -21,7 +21,6 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-constexpr std::int64_t StatePeriodMicros = 100000;  // 10 Hz per token
 constexpr std::int64_t TurnMicros = 2000000;  // one turn every 2 s per room
 
 // A msgpack string header, as Colyseus frames its message type and payload.
@@ -62,6 +61,7 @@ public:
     bool running = false;
 
     bool Measuring(std::int64_t now) const { return running && now >= measureFrom && now < measureTo; }
+    std::int64_t StatePeriodMicros() const { return static_cast<std::int64_t>(1e6 / config.stateHz); }
     void OnFirstReady(int roomIndex);
     void Schedule();
     void OnTick();
@@ -321,7 +321,7 @@ void LoadWorker::Run(std::int64_t startMicros, std::int64_t from, std::int64_t t
     // Spread the tokens' exchanges over the period, as real devices would be.
     std::uint64_t spread = 0;
     for (auto& c : w.clients) {
-        c->nextStateAt = startMicros + static_cast<std::int64_t>((spread++ * 7919) % StatePeriodMicros);
+        c->nextStateAt = startMicros + static_cast<std::int64_t>((spread++ * 7919) % static_cast<std::uint64_t>(w.StatePeriodMicros()));
     }
     w.Schedule();
     while (NowMicros() < to) w.ioc.run_for(std::chrono::milliseconds(20));
@@ -351,7 +351,7 @@ void LoadWorker::Impl::OnTick() {
             continue;
         }
         if (now >= c->nextStateAt) {
-            c->nextStateAt += StatePeriodMicros;
+            c->nextStateAt += StatePeriodMicros();
             c->SendState();
         }
         // The turn pattern: the player whose turn it is rolls, the die

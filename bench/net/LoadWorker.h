@@ -20,6 +20,9 @@ public:
         int rooms = 1;
         int clientsPerRoom = 4;
         bool idle = false;  // members that only keep their link alive
+        // Each token's state exchange: 10 a second in the game; fewer lower
+        // the offered load without changing the turn pattern.
+        double stateHz = 10;
         std::string tag = "w";  // keeps user ids of several workers apart
     };
     struct Result {

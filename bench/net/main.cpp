@@ -11,7 +11,7 @@
 // the comparison: its messages per CPU-second would measure queueing, not
 // the server's cost.
 //
-//   snakes-net-load [--rooms 10,100,1000] [--seconds N] [--peers snakes,colyseus]
+//   snakes-net-load [--rooms 10,100,1000] [--state-hz 10] [--seconds N] [--peers snakes,colyseus]
 //                   [--repeat N] [--server-cores N] [--idle-connections N] ...
 //   snakes-net-load worker ...   (started by the above)
 // (--help lists every option with its default, from the table in Table()).
@@ -95,6 +95,36 @@ std::string LoadAverage() {
     return text;
 }
 
+// The children alive (servers and load processes), so that a benchmark
+// stopped with Ctrl-C or a TERM does not leave a server running.
+constexpr int MaxChildren = 256;
+volatile sig_atomic_t childCount = 0;
+pid_t children[MaxChildren];
+
+void Track(pid_t pid) {
+    for (int i = 0; i < childCount; ++i)
+        if (children[i] == 0) {
+            children[i] = pid;
+            return;
+        }
+    if (childCount < MaxChildren) {
+        children[childCount] = pid;
+        childCount = childCount + 1;
+    }
+}
+
+void Untrack(pid_t pid) {
+    for (int i = 0; i < childCount; ++i)
+        if (children[i] == pid) children[i] = 0;
+}
+
+void StopChildrenAndExit(int signalNumber) {
+    for (int i = 0; i < childCount; ++i)
+        if (children[i] > 0) kill(children[i], SIGTERM);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
 // `cpus` empty: the child keeps this process's affinity.
 Child Spawn(const std::vector<std::string>& args, const std::string& workdir = "", bool pipes = true,
             const std::vector<int>& cpus = {}) {
@@ -128,6 +158,7 @@ Child Spawn(const std::vector<std::string>& args, const std::string& workdir = "
     }
     Child c;
     c.pid = pid;
+    if (pid > 0) Track(pid);
     if (pipes) {
         close(toChild[0]);
         close(fromChild[1]);
@@ -161,6 +192,33 @@ double CpuSeconds(pid_t pid) {
         }
     }
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// How long the threads of a process ran, and waited for a CPU while ready
+// to run (the kernel's schedstat), in seconds, summed over its threads.
+struct SchedTimes {
+    double run = 0, wait = 0, slices = 0;
+};
+SchedTimes ReadSched(pid_t pid) {
+    SchedTimes t;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double run = 0, wait = 0, slices = 0;
+        if (in >> run >> wait >> slices) {
+            t.run += run / 1e9;
+            t.wait += wait / 1e9;
+            t.slices += slices;
+        }
+    }
+    return t;
+}
+// The mean wait for a CPU each time a thread of the process became ready
+// to run over a window, in microseconds: on a core of its own a wake-up
+// takes a few; behind other work, milliseconds.
+double WaitPerWake(const SchedTimes& from, const SchedTimes& to) {
+    double slices = to.slices - from.slices;
+    return slices > 0 ? 1e6 * (to.wait - from.wait) / slices : 0;
 }
 
 double RssMiB(pid_t pid) {
@@ -197,6 +255,7 @@ int FreePort() {
 
 void StopChild(pid_t pid) {
     if (pid <= 0) return;
+    Untrack(pid);
     kill(pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) return;
@@ -215,6 +274,9 @@ struct Options {
     int serverCores = 4;  // cores of each server compared (its own ones)
     std::map<std::string, std::vector<int>> peerCpus;
     std::vector<int> loadCpus;
+    // Each token's state messages a second: 10 is the game's pattern;
+    // lower rates find the highest load every server compared carries.
+    std::vector<double> stateHz = {10};
     double seconds = 10;
     double warmup = 2;
     int idleConnections = 10000;
@@ -236,13 +298,24 @@ struct RunResult {
     std::uint64_t errors = 0;
     double delivered = 0;
     double busiestWorker = 0;  // share of one core used by the busiest load process
+    // Mean wait for a CPU per wake-up, µs: the server's threads, and the
+    // load process that waited most.
+    double serverWait = 0, loadWait = 0;
     double DeliveredPerCpuSecond() const { return cpuSeconds > 0 ? delivered / cpuSeconds : 0; }
     // Every message goes to the three other members of its room; a server
     // that falls behind delivers fewer, or later.
     bool ServerSaturated() const { return p50 > 5.0 || deliveredPerSecond < 0.97 * 3 * sentPerSecond; }
     bool LoadSaturated() const { return busiestWorker > 0.5; }
+    // Other work ran on the cores given to the server or the load: what
+    // was measured is then partly a wait for the CPU. Waking a thread on an
+    // idle core of this virtual machine takes 10 to 50 µs (the core may
+    // have to be woken first); a mean of 200 µs means the core was busy
+    // with something else (compilers of other builds held them for
+    // milliseconds at a time).
+    bool CoresTaken() const { return serverWait > MaxWaitPerWake || loadWait > MaxWaitPerWake; }
+    static constexpr double MaxWaitPerWake = 200;
     // A figure that measures the server, not a queue in front of it.
-    bool Valid() const { return ok && errors == 0 && !ServerSaturated() && !LoadSaturated(); }
+    bool Valid() const { return ok && errors == 0 && !ServerSaturated() && !LoadSaturated() && !CoresTaken(); }
 };
 
 bool IsSnakes(const std::string& peer) { return peer.rfind("snakes", 0) == 0; }
@@ -273,6 +346,30 @@ cmdline::OptionTable Table(Options& o) {
         [&o] {
             std::string out;
             for (int n : o.rooms) out += (out.empty() ? "" : ",") + std::to_string(n);
+            return out;
+        });
+    t.Custom(
+        "state-hz", "10",
+        "state messages a second per token (the game sends 10); several: each in turn, the servers compared at "
+        "the highest all carried",
+        "rates from 0.1 to 1000, comma-separated",
+        [&o](const std::string& text, std::string&) {
+            std::vector<double> rates;
+            std::size_t start = 0;
+            for (;;) {
+                std::size_t comma = text.find(',', start);
+                double hz = 0;
+                if (!cmdline::ParseNumber(text.substr(start, comma - start), 0.1, 1000, hz)) return false;
+                rates.push_back(hz);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            o.stateHz = rates;
+            return true;
+        },
+        [&o] {
+            std::string out;
+            for (double hz : o.stateHz) out += (out.empty() ? "" : ",") + cmdline::ShowNumber(hz);
             return out;
         });
     t.Number("seconds", "N", "seconds measured in each run", o.seconds, 0.5, 3600);
@@ -328,7 +425,7 @@ pid_t StartServer(const Options& o, const std::string& peer, int port, bool idle
     return -1;
 }
 
-RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle, const std::string& self) {
+RunResult RunOne(const Options& o, const std::string& peer, int rooms, double stateHz, bool idle, const std::string& self) {
     RunResult r;
     r.peer = peer;
     r.rooms = rooms;
@@ -347,7 +444,8 @@ RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle
         // One core per load process, in turn over the load cores.
         int cpu = o.loadCpus[workers.size() % o.loadCpus.size()];
         workers.push_back(Spawn({self, "worker", IsSnakes(peer) ? "snakes" : peer, std::to_string(port), std::to_string(first),
-                                 std::to_string(count), idle ? "idle" : "play", "w" + std::to_string(first)},
+                                 std::to_string(count), idle ? "idle" : "play", "w" + std::to_string(first),
+                                 std::to_string(stateHz)},
                                 "", true, {cpu}));
     }
     bool allReady = true;
@@ -369,12 +467,20 @@ RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle
     }
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::microseconds(from)));
     double cpuFrom = CpuSeconds(server);
+    SchedTimes serverFrom = ReadSched(server);
     std::vector<double> workerFrom;
-    for (auto& w : workers) workerFrom.push_back(CpuSeconds(w.pid));
+    std::vector<SchedTimes> workerSchedFrom;
+    for (auto& w : workers) {
+        workerFrom.push_back(CpuSeconds(w.pid));
+        workerSchedFrom.push_back(ReadSched(w.pid));
+    }
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::microseconds(to)));
     double cpuTo = CpuSeconds(server);
-    for (std::size_t i = 0; i < workers.size(); ++i)
+    r.serverWait = WaitPerWake(serverFrom, ReadSched(server));
+    for (std::size_t i = 0; i < workers.size(); ++i) {
         r.busiestWorker = std::max(r.busiestWorker, (CpuSeconds(workers[i].pid) - workerFrom[i]) / o.seconds);
+        r.loadWait = std::max(r.loadWait, WaitPerWake(workerSchedFrom[i], ReadSched(workers[i].pid)));
+    }
     r.rssMiB = RssMiB(server);
     Histogram latency;
     std::uint64_t sent = 0, delivered = 0;
@@ -398,6 +504,7 @@ RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle
         fclose(w.in);
         fclose(w.out);
         waitpid(w.pid, nullptr, 0);
+        Untrack(w.pid);
     }
     StopChild(server);
     r.ok = allReady;
@@ -411,14 +518,15 @@ RunResult RunOne(const Options& o, const std::string& peer, int rooms, bool idle
     return r;
 }
 
-// `worker PEER PORT FIRST-ROOM ROOMS idle|play TAG`, as RunOne starts it.
+// `worker PEER PORT FIRST-ROOM ROOMS idle|play TAG STATE-HZ`, as RunOne starts it.
 int Worker(int argc, char** argv) {
     std::int64_t port = 0, first = 0, rooms = 0;
-    const std::string peer = argc == 8 ? argv[2] : "", mode = argc == 8 ? argv[6] : "";
-    if (argc != 8 || (peer != "snakes" && peer != "colyseus") || !cmdline::ParseWhole(argv[3], 1, 65535, port) ||
+    double stateHz = 0;
+    const std::string peer = argc == 9 ? argv[2] : "", mode = argc == 9 ? argv[6] : "";
+    if (argc != 9 || (peer != "snakes" && peer != "colyseus") || !cmdline::ParseWhole(argv[3], 1, 65535, port) ||
         !cmdline::ParseWhole(argv[4], 0, 10000000, first) || !cmdline::ParseWhole(argv[5], 1, 10000000, rooms) ||
-        (mode != "idle" && mode != "play")) {
-        std::fprintf(stderr, "usage: snakes-net-load worker snakes|colyseus PORT FIRST-ROOM ROOMS idle|play TAG\n");
+        (mode != "idle" && mode != "play") || !cmdline::ParseNumber(argv[8], 0.1, 1000, stateHz)) {
+        std::fprintf(stderr, "usage: snakes-net-load worker snakes|colyseus PORT FIRST-ROOM ROOMS idle|play TAG STATE-HZ\n");
         return 2;
     }
     RaiseFileLimit();
@@ -429,6 +537,7 @@ int Worker(int argc, char** argv) {
     config.rooms = static_cast<int>(rooms);
     config.idle = mode == "idle";
     config.tag = argv[7];
+    config.stateHz = stateHz;
     LoadWorker worker(config);
     bool ready = worker.Setup(120);
     const auto& partial = worker.Progress();
@@ -457,6 +566,8 @@ int Worker(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGINT, StopChildrenAndExit);
+    signal(SIGTERM, StopChildrenAndExit);
     if (argc > 1 && std::string(argv[1]) == "worker") return Worker(argc, argv);
     RaiseFileLimit();
     namespace fs = std::filesystem;
@@ -513,11 +624,14 @@ int main(int argc, char** argv) {
         if (Label(o.peers, peer) != peer) std::printf("%s is %s\n", Label(o.peers, peer).c_str(), peer.substr(7).c_str());
     std::printf("load average at start: %s\n", LoadAverage().c_str());
     std::printf("flags: S = server saturated (p50 over 5 ms, or under 97%% of the messages relayed), "
-                "L = a load process over half a core; a flagged run's per-CPU figure is no result\n");
+                "L = a load process over half a core, C = other work took the cores (the server's threads or a load "
+                "process waited for a CPU over 200 us a wake-up on average: wait us, lwait us); a flagged run's "
+                "per-CPU figure is no result\n");
 
     auto header = [] {
-        std::printf("%-9s %6s %5s %8s %10s %10s %8s %8s %7s %13s %9s %6s %6s %s\n", "server", "rooms", "round", "clients", "sent/s",
-                    "relayed/s", "p50 ms", "p99 ms", "cpu s", "relayed/cpu-s", "KiB/room", "errors", "load %", "flags");
+        std::printf("%-9s %6s %5s %5s %8s %10s %10s %8s %8s %7s %13s %9s %6s %6s %7s %8s %s\n", "server", "rooms", "Hz", "round",
+                    "clients", "sent/s", "relayed/s", "p50 ms", "p99 ms", "cpu s", "relayed/cpu-s", "KiB/room", "errors",
+                    "load %", "wait us", "lwait us", "flags");
     };
     auto Median = [](std::vector<double> v) {
         if (v.empty()) return 0.0;
@@ -535,58 +649,95 @@ int main(int argc, char** argv) {
     };
     header();
     for (int rooms : o.rooms) {
-        std::map<std::string, std::vector<RunResult>> runs;
-        std::map<std::string, std::vector<double>> ratios;  // per peer other than the first, against the first
-        for (int round = 1; round <= o.repeat; ++round) {
-            std::map<std::string, RunResult> thisRound;
-            for (const auto& peer : o.peers) {
-                RunResult r = RunOne(o, peer, rooms, false, self.string());
-                std::string flags = std::string(r.ok ? "" : "incomplete ") + (r.errors ? "errors " : "") +
-                                    (r.ServerSaturated() ? "S " : "") + (r.LoadSaturated() ? "L" : "");
-                char perCpu[32];
-                if (r.Valid()) std::snprintf(perCpu, sizeof perCpu, "%.0f", r.DeliveredPerCpuSecond());
-                else std::snprintf(perCpu, sizeof perCpu, "-");
-                std::string name = Label(o.peers, peer);
-                std::printf("%-9s %6d %5d %8d %10.0f %10.0f %8.3f %8.3f %7.2f %13s %9.1f %6llu %6.0f %s\n", name.c_str(), rooms,
-                            round, rooms * 4, r.sentPerSecond, r.deliveredPerSecond, r.p50, r.p99, r.cpuSeconds, perCpu,
-                            r.memoryPerRoomKiB, static_cast<unsigned long long>(r.errors), 100.0 * r.busiestWorker,
-                            flags.c_str());
-                std::fflush(stdout);
-                runs[peer].push_back(r);
-                thisRound[peer] = r;
-            }
-            // At equal offered load (the same pattern, checked by what was
-            // sent) and with both unsaturated, or not at all.
-            const RunResult& first = thisRound[o.peers[0]];
-            for (std::size_t i = 1; i < o.peers.size(); ++i) {
-                const RunResult& other = thisRound[o.peers[i]];
-                bool equalLoad = std::abs(first.sentPerSecond - other.sentPerSecond) <= 0.02 * first.sentPerSecond;
-                if (first.Valid() && other.Valid() && equalLoad && other.DeliveredPerCpuSecond() > 0)
-                    ratios[o.peers[i]].push_back(first.DeliveredPerCpuSecond() / other.DeliveredPerCpuSecond());
-            }
-            std::printf("  load average after round %d: %s\n", round, LoadAverage().c_str());
-        }
-        std::printf("summary at %d rooms over %d rounds:\n", rooms, o.repeat);
-        for (const auto& peer : o.peers) {
-            std::vector<double> perCpu, p50, p99;
-            for (const auto& r : runs[peer])
-                if (r.Valid()) {
-                    perCpu.push_back(r.DeliveredPerCpuSecond());
-                    p50.push_back(r.p50);
-                    p99.push_back(r.p99);
+        // Per state rate: whether every peer relayed everything in every
+        // round, and the ratios of the rounds valid for both.
+        struct AtRate {
+            double hz = 0, sentPerSecond = 0;
+            bool allCarried = true;
+            std::map<std::string, std::vector<double>> ratios;
+        };
+        std::vector<AtRate> rates;
+        for (double hz : o.stateHz) {
+            AtRate at;
+            at.hz = hz;
+            std::map<std::string, std::vector<RunResult>> runs;
+            auto& ratios = at.ratios;  // per peer other than the first, against the first
+            for (int round = 1; round <= o.repeat; ++round) {
+                std::map<std::string, RunResult> thisRound;
+                for (const auto& peer : o.peers) {
+                    RunResult r = RunOne(o, peer, rooms, hz, false, self.string());
+                    std::string flags = std::string(r.ok ? "" : "incomplete ") + (r.errors ? "errors " : "") +
+                                        (r.ServerSaturated() ? "S " : "") + (r.LoadSaturated() ? "L " : "") +
+                                        (r.CoresTaken() ? "C" : "");
+                    char perCpu[32];
+                    if (r.Valid()) std::snprintf(perCpu, sizeof perCpu, "%.0f", r.DeliveredPerCpuSecond());
+                    else std::snprintf(perCpu, sizeof perCpu, "-");
+                    std::string name = Label(o.peers, peer);
+                    std::printf("%-9s %6d %5g %5d %8d %10.0f %10.0f %8.3f %8.3f %7.2f %13s %9.1f %6llu %6.0f %7.0f %8.0f %s\n",
+                                name.c_str(), rooms, hz, round, rooms * 4, r.sentPerSecond, r.deliveredPerSecond, r.p50, r.p99,
+                                r.cpuSeconds, perCpu, r.memoryPerRoomKiB, static_cast<unsigned long long>(r.errors),
+                                100.0 * r.busiestWorker, r.serverWait, r.loadWait, flags.c_str());
+                    std::fflush(stdout);
+                    runs[peer].push_back(r);
+                    thisRound[peer] = r;
+                    if (!r.ok || r.errors || r.ServerSaturated()) at.allCarried = false;
+                    at.sentPerSecond = std::max(at.sentPerSecond, r.sentPerSecond);
                 }
-            std::printf("  %s: relayed per CPU-second %s; p50 ms %s; p99 ms %s\n", Label(o.peers, peer).c_str(), Spread(perCpu, "%.0f").c_str(),
-                        Spread(p50, "%.2f").c_str(), Spread(p99, "%.2f").c_str());
+                // At equal offered load (the same pattern, checked by what was
+                // sent) and with both unsaturated, or not at all.
+                const RunResult& first = thisRound[o.peers[0]];
+                for (std::size_t i = 1; i < o.peers.size(); ++i) {
+                    const RunResult& other = thisRound[o.peers[i]];
+                    bool equalLoad = std::abs(first.sentPerSecond - other.sentPerSecond) <= 0.02 * first.sentPerSecond;
+                    if (first.Valid() && other.Valid() && equalLoad && other.DeliveredPerCpuSecond() > 0)
+                        ratios[o.peers[i]].push_back(first.DeliveredPerCpuSecond() / other.DeliveredPerCpuSecond());
+                }
+                std::printf("  load average after round %d: %s\n", round, LoadAverage().c_str());
+            }
+            std::printf("summary at %d rooms, %g state messages a second per token, over %d rounds:\n", rooms, hz, o.repeat);
+            for (const auto& peer : o.peers) {
+                std::vector<double> perCpu, p50, p99;
+                for (const auto& r : runs[peer])
+                    if (r.Valid()) {
+                        perCpu.push_back(r.DeliveredPerCpuSecond());
+                        p50.push_back(r.p50);
+                        p99.push_back(r.p99);
+                    }
+                std::printf("  %s: relayed per CPU-second %s; p50 ms %s; p99 ms %s\n", Label(o.peers, peer).c_str(),
+                            Spread(perCpu, "%.0f").c_str(), Spread(p50, "%.2f").c_str(), Spread(p99, "%.2f").c_str());
+            }
+            for (std::size_t i = 1; i < o.peers.size(); ++i)
+                std::printf("  %s / %s, relayed per CPU-second, rounds where both were unflagged: %s\n",
+                            Label(o.peers, o.peers[0]).c_str(), Label(o.peers, o.peers[i]).c_str(),
+                            Spread(ratios[o.peers[i]], "%.2f").c_str());
+            std::fflush(stdout);
+            rates.push_back(std::move(at));
         }
-        for (std::size_t i = 1; i < o.peers.size(); ++i)
-            std::printf("  %s / %s, relayed per CPU-second, rounds where both were unsaturated: %s\n",
-                        Label(o.peers, o.peers[0]).c_str(), Label(o.peers, o.peers[i]).c_str(), Spread(ratios[o.peers[i]], "%.2f").c_str());
-        std::fflush(stdout);
+        if (rates.size() > 1 && o.peers.size() > 1) {
+            // The comparison at the highest load that every server carried
+            // in every round: beyond it one of them queues, and its figure
+            // would count the queue.
+            const AtRate* best = nullptr;
+            for (const auto& at : rates)
+                if (at.allCarried && (!best || at.hz > best->hz)) best = &at;
+            if (!best) {
+                std::printf("at %d rooms no state rate tried was carried by every server in every round\n", rooms);
+            } else {
+                std::printf("at %d rooms the highest load every server carried unsaturated in every round: %g state "
+                            "messages a second per token (%.0f sent/s)\n", rooms, best->hz, best->sentPerSecond);
+                for (std::size_t i = 1; i < o.peers.size(); ++i) {
+                    auto it = best->ratios.find(o.peers[i]);
+                    std::printf("  %s / %s there, relayed per CPU-second: %s\n", Label(o.peers, o.peers[0]).c_str(),
+                                Label(o.peers, o.peers[i]).c_str(),
+                                Spread(it == best->ratios.end() ? std::vector<double>{} : it->second, "%.2f").c_str());
+                }
+            }
+        }
     }
     if (o.idleConnections > 0) {
         int rooms = o.idleConnections / 4;
         for (const auto& peer : o.peers) {
-            RunResult r = RunOne(o, peer, rooms, true, self.string());
+            RunResult r = RunOne(o, peer, rooms, 10, true, self.string());
             std::printf("idle connections, %s (cores %s): %d connected (%s), server CPU %.1f%% of one core, %.1f MiB resident (%.1f KiB per connection)\n",
                         Label(o.peers, peer).c_str(), CpuList(o.peerCpus[peer]).c_str(), rooms * 4, r.ok ? "all in rooms" : "incomplete", 100.0 * r.cpuSeconds / o.seconds,
                         r.rssMiB, r.memoryPerRoomKiB / 4.0);
