@@ -55,7 +55,14 @@ void SocketRound::HandOverLater(SocketService& service) {
     if (handOverPosted || received.empty()) return;
     if (!currentWorker) return HandOverNow(service);
     handOverPosted = true;
-    asio::post(currentWorker->ioc, [&service] { HandOverNow(service); });
+    // Runs once the reads that were ready have all been handled. What the
+    // relay queued is written in the same handler: posted behind it, the
+    // writes would wait for the reads of the next look at the network too
+    // (asio queues what is posted after the descriptors that look found).
+    asio::post(currentWorker->ioc, [&service] {
+        HandOverNow(service);
+        FlushNow();
+    });
 }
 
 void SocketRound::HandOverNow(SocketService& service) {
