@@ -134,9 +134,9 @@ GameObject* BuildTicketsHolder(engine::Engine& e, GameObject* hudCanvas) {
     return holder;
 }
 
-GameObject* BuildTicketScatterer(engine::Engine& e, int ticketCount) {
+GameObject* BuildTicketScatterer(engine::Engine& e, int ticketCount, bool laid) {
     if (ticketCount < 0) ticketCount = 0;
-    e.RegisterTemplate(TicketTemplate, FillTicket);
+    if (laid) e.RegisterTemplate(TicketTemplate, FillTicket);
 
     GameObject* o = e.CreateObject(TicketScatterer::ObjectName);
     Vec2 at{MatchCameraPosition.x + (HolderPosition.x + IconOffset.x) / MatchPixelsPerUnit,
@@ -150,7 +150,7 @@ GameObject* BuildTicketScatterer(engine::Engine& e, int ticketCount) {
     auto* scatterer = o->AddComponent<TicketScatterer>();
     scatterer->tickets.assign(static_cast<size_t>(ticketCount), 0);
     scatterer->availableTickets.resize(static_cast<size_t>(ticketCount));
-    scatterer->ticketObject = TicketTemplate;
+    if (laid) scatterer->ticketObject = TicketTemplate;
     return o;
 }
 

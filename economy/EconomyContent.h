@@ -24,7 +24,11 @@ engine::GameObject* BuildTicketsHolder(engine::Engine& engine, engine::GameObjec
 // behaviour). It stands where the HUD counter is seen, so collected tickets
 // fly into it: build it after the squares "1".."100", the "MainCamera" and the
 // holder exist (without them it takes the match camera's usual place).
-engine::GameObject* BuildTicketScatterer(engine::Engine& engine, int ticketCount = DefaultTicketCount);
+// Unlaid (a match nobody watches or plays by hand), the squares are still
+// drawn as the match starts, since the draw is part of the match's random
+// sequence, but no ticket is made.
+engine::GameObject* BuildTicketScatterer(engine::Engine& engine, int ticketCount = DefaultTicketCount,
+                                         bool laid = true);
 
 // A ticket balance for a menu: icon, balance label and low-ticket notice under
 // parent (centred on it; move the returned tracker's object to place it).

@@ -25,6 +25,7 @@ void TicketScatterer::GenerateRandomTickets() {
 void TicketScatterer::SpawnRandomTickets() {
     engine::Engine& e = GetEngine();
     if (availableTickets.size() < tickets.size()) availableTickets.resize(tickets.size());
+    if (ticketObject.empty()) return;
     for (size_t i = 0; i < tickets.size(); ++i) {
         engine::GameObject* square = e.Find(std::to_string(tickets[i]));
         if (!square) {

@@ -29,7 +29,8 @@ public:
     // only matter as the value a fresh draw must differ from.
     std::vector<int> tickets;
     // The name of the registered template each ticket is made from (it
-    // carries a Tickets behaviour and a SpriteRenderer).
+    // carries a Tickets behaviour and a SpriteRenderer); empty: the squares
+    // are drawn, but no ticket is made.
     std::string ticketObject;
     // The placed tickets; element i lies on tickets[i]. Null where the square
     // or the template was missing.

@@ -540,10 +540,12 @@ bool Engine::LoadSceneAsync(std::string_view name) {
 void Engine::SwitchScene() {
     std::string name = std::move(pendingScene);
     pendingScene.clear();
-    // Everything of the old scene goes, except what was marked to survive.
+    // Everything of the old scene goes, except what was marked to survive,
+    // and on a reload of the same scene what it marked to keep.
+    const bool reload = name == activeScene;
     std::vector<GameObject*> doomed;
     for (auto& r : roots)
-        if (!r->survivesLoad) doomed.push_back(r.get());
+        if (!r->survivesLoad && !(reload && r->keptOnReload && r->sceneName == name)) doomed.push_back(r.get());
     for (GameObject* o : doomed) {
         Destroy(o);
     }

@@ -139,7 +139,8 @@ public:
     void RegisterScene(std::string name, SceneBuilder builder);
     bool HasScene(std::string_view name) const;
     // Switches at the end of this frame. Returns false (with a log line) for an
-    // unknown scene or while another load is pending.
+    // unknown scene or while another load is pending. A reload of the active
+    // scene keeps the root objects it marked with KeepOnSceneReload.
     bool LoadScene(std::string_view name);
     // The current scene keeps running and answering input until the switch,
     // asyncLoadFrames frames later.

@@ -72,6 +72,12 @@ public:
     // Marks this root object to survive scene loads.
     void DontDestroyOnLoad();
     bool SurvivesSceneLoad() const { return survivesLoad; }
+    // Marks this root object as content that a reload of its own scene keeps
+    // (content nothing in the scene changes, such as a board's squares): the
+    // scene's builder finds it in place and builds only the rest. Loading any
+    // other scene discards it as usual.
+    void KeepOnSceneReload() { keptOnReload = true; }
+    bool KeptOnSceneReload() const { return keptOnReload; }
     // The scene this object was created in ("" for objects kept across loads).
     const std::string& SceneName() const { return sceneName; }
 
@@ -90,6 +96,7 @@ private:
     bool activeInHierarchy = true;
     bool destroyRequested = false;
     bool survivesLoad = false;
+    bool keptOnReload = false;
     GameObject* parent = nullptr;
     // This object's lists in the engine's name and tag indexes (their map
     // nodes never move), so leaving them costs no hashing.

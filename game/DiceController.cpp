@@ -31,21 +31,26 @@ void DiceController::ShowFace(int faceIndex) {
 
 void DiceController::Update(float deltaTime) {
     // Unwatched, the tumble and the slide only move the picture: no frames are
-    // asked for them, so time jumps straight to the roll's end.
-    const bool watched = GetEngine().Watched();
-    if (isRolling && !diceFaces.empty() && watched) {
+    // asked for them, so time jumps straight to the roll's end, and the die
+    // stands where the slide ends. With no slide under way it sleeps until
+    // one begins or a roll starts.
+    if (!GetEngine().Watched()) {
+        if (showDice)
+            transform->SetAnchoredPosition(ShownPosition);
+        else
+            SetWantsUpdate(false);
+        return;
+    }
+    if (isRolling && !diceFaces.empty()) {
         GameManager* gm = GameManager::Instance();
         if (!gm || !gm->isPaused) {
-            ShowFace(tumbleFaces.Range(0, static_cast<int>(diceFaces.size())));
+            if (!tumbleFaces) tumbleFaces.emplace(0x7f4a7c15u);
+            ShowFace(tumbleFaces->Range(0, static_cast<int>(diceFaces.size())));
             // Every frame of the tumble draws a face, also when time is fast-forwarded.
             GetEngine().RequestFrames();
         }
     }
     if (showDice) {
-        if (!watched) {
-            transform->SetAnchoredPosition(ShownPosition);
-            return;
-        }
         transform->SetAnchoredPosition(engine::Lerp(transform->AnchoredPosition(), ShownPosition, deltaTime * SlideRate));
         GetEngine().RequestFrames();
     }
@@ -76,6 +81,7 @@ void DiceController::RollDice() {
     Log::Print("Chance played");
     rolledFace = diceFaces.empty() ? diceNumber : GetRandom().Range(0, static_cast<int>(diceFaces.size()));
     isRolling = true;
+    SetWantsUpdate(true);
     if (button) button->interactable = true;
     canRoll = false;
     if (gm->tutorialHand && gm->tutorialHand->ActiveSelf()) gm->tutorialHand->SetActive(false);
@@ -110,6 +116,12 @@ engine::Sequence DiceController::StopRolling() {
         CheckForValidSteps();
     }
     isRolling = false;
+    if (!gm->isMultiplayer && !GetEngine().Watched()) {
+        // Only an online match's turn timer reads this: offline and unwatched
+        // it is set at once rather than waking the match half a second later.
+        gm->timerResume = true;
+        co_return;
+    }
     co_await WaitForSeconds(0.5);
     if (GameManager* g = GameManager::Instance()) g->timerResume = true;
 }
@@ -123,7 +135,7 @@ void DiceController::CheckForValidSteps() {
         if (diceNumber != 5) gm->SwitchPlayer();
         // Say why nothing moved; the turn change's own clearing takes the notice away.
         if (gm->uiManager) gm->uiManager->ShowExactRollNeeded(Player::FinishSquare - position);
-        if (diceNumber == 5) gm->StartSequence(gm->BlankUINotifier());
+        if (diceNumber == 5) gm->BlankNoticeLater();
         StartSequence(ResumeRollWithDelay());
         return;
     }
@@ -192,6 +204,7 @@ engine::Sequence DiceController::BringDiceIn() {
     showDice = false;
     co_await WaitForSeconds(SlideInDelay);
     showDice = true;
+    SetWantsUpdate(true);
     co_await WaitForSeconds(SlideInSeconds);
     showDice = false;
 }

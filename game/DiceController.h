@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,9 @@ private:
     // The face the roll in the air comes out as (an index 0..5).
     int rolledFace = 0;
     // Only for the faces shown during a tumble: never the match's source.
-    engine::Random tumbleFaces{0x7f4a7c15u};
+    // Seeded at the first tumble anyone watches (seeding costs as much as a
+    // whole simulated turn, and an unwatched match never draws from it).
+    std::optional<engine::Random> tumbleFaces;
     int pendingRearms = 0;
     int pendingBotChecks = 0;
     bool refusedWhileWalking = false;

@@ -235,7 +235,7 @@ void GameManager::SwitchPlayer() {
     // Bounded: the match ends while one token is left, but a turn must never spin.
     for (int tries = 0; tries < numberOfPlayers; ++tries) {
         Log::Print("Normal switch");
-        StartSequence(BlankUINotifier());
+        BlankNoticeLater();
         timerToNextTurn = 31;
         currentPlayer = currentPlayer + 1 < numberOfPlayers ? currentPlayer + 1 : 0;
         Player* p = PlayerAt(currentPlayer);
@@ -251,6 +251,10 @@ engine::Sequence GameManager::BlankUINotifier() {
     // Hidden between effects, so it is looked up among inactive objects too.
     if (engine::GameObject* strip = GetEngine().FindIncludingInactive("Notifier")) strip->SetActive(false);
     if (uiManager) uiManager->ShowNotice("", false);
+}
+
+void GameManager::BlankNoticeLater() {
+    if (uiManager || GetEngine().FindIncludingInactive("Notifier")) StartSequence(BlankUINotifier());
 }
 
 void GameManager::ResetTimeToNextTurn() { timerToNextTurn = 31; }
@@ -285,10 +289,13 @@ void GameManager::RemoveFromActivePlayers(int playerNumber) {
         EndMatch();
     else
         CanRollAgain();
-    if (uiManager) {
-        uiManager->AssignPlayerRank(playerNumber);
-        uiManager->RefreshUIStats();
-    }
+    AssignRank(playerNumber);
+    if (uiManager) uiManager->RefreshUIStats();
+}
+
+void GameManager::AssignRank(int playerNumber) {
+    if (uiManager) uiManager->AssignPlayerRank(playerNumber);
+    if (observer) observer->Ranked(playerNumber - 1);
 }
 
 void GameManager::PlayerTurnComplete(int playerNumber) {
@@ -302,10 +309,8 @@ void GameManager::PlayerTurnComplete(int playerNumber) {
     if (slot >= 0 && slot < static_cast<int>(retiredSlots.size()) && retiredSlots[slot]) return;
     --activePlayers;
     if (activePlayers <= 1) EndMatch();
-    if (uiManager) {
-        uiManager->AssignPlayerRank(playerNumber);
-        uiManager->RefreshUIStats();
-    }
+    AssignRank(playerNumber);
+    if (uiManager) uiManager->RefreshUIStats();
     if (room) room->MatchStateChanged();
 }
 
@@ -339,12 +344,12 @@ engine::Sequence GameManager::ShowGameOverScreenAfterDelay() {
     MatchServices::ShowInterstitial();
     for (int slot = 0; slot < numberOfPlayers; ++slot) {
         Player* p = PlayerAt(slot);
-        if (p && !p->isComplete && !retiredSlots[slot] && uiManager) uiManager->AssignPlayerRank(slot + 1);
+        if (p && !p->isComplete && !retiredSlots[slot]) AssignRank(slot + 1);
     }
     // Those who left the room rank after everyone who stayed to the end.
     for (int slot = 0; slot < numberOfPlayers; ++slot) {
         Player* p = PlayerAt(slot);
-        if (retiredSlots[slot] && !(p && p->isComplete) && uiManager) uiManager->AssignPlayerRank(slot + 1);
+        if (retiredSlots[slot] && !(p && p->isComplete)) AssignRank(slot + 1);
     }
     resultsReady = true;
     if (uiManager) uiManager->ShowGameOverScreen();
@@ -450,7 +455,7 @@ void GameManager::SwitchMultiplayerTurn(int endingSlot) {
         Log::Print("Multiplayer switch for slot ", endingSlot, " ignored: the turn is slot ", currentPlayer, "'s");
         return;
     }
-    StartSequence(BlankUINotifier());
+    BlankNoticeLater();
     Log::Print("Multiplayer switch 2");
     // Every device passes over the tokens that are out by itself: a skip
     // call of the master client could reach a device before the switch it

@@ -96,6 +96,9 @@ public:
     void PlayTurn(int diceNumber);
     void SwitchPlayer();
     engine::Sequence BlankUINotifier();
+    // Starts BlankUINotifier; a scene without a HUD or notice strip (a
+    // headless match) has nothing to blank, so no sequence is started there.
+    void BlankNoticeLater();
     void ResetTimeToNextTurn();
     void CanRollAgain();
     void SnakeEffect(int snakeIndex);
@@ -156,6 +159,8 @@ public:
 
 private:
     void EndMatch();
+    // Gives the player the next finishing rank, on the HUD and to the observer.
+    void AssignRank(int playerNumber);
 
     // The Player of each slot's object, looked up again when the slot's object changes.
     mutable std::array<engine::GameObject*, 4> playerObjects{};

@@ -12,6 +12,9 @@ public:
     virtual void RollStarted(int slot) {}
     virtual void SnakeBitten(int slot, int snakeIndex) {}
     virtual void LadderClimbed(int slot, int ladderIndex) {}
+    // The slot took the next finishing rank (the first call rank 1, and so
+    // on; the token left on the board takes the last as the match ends).
+    virtual void Ranked(int slot) {}
     // The result screen was asked for.
     virtual void MatchEnded() {}
 };

@@ -74,29 +74,33 @@ void Player::SetDiceSteps(int diceNumber) {
 
 void Player::MoveToNextBlock() {
     GameManager* gm = GameManager::Instance();
-    if (!gm) return;
-    TwistModeCheck();
-    engine::GameObject* ahead = gm->BoardSquare(currentPosition + 1);
-    if (!ahead) {
-        // The board lacks a square: the move ends where the token stands, and
-        // nothing is left to walk, so the die is not held for it.
-        Log::Error("MoveToNextBlock: no square ", currentPosition + 1, " on the board");
-        steps = 0;
-        if (gm->dice) gm->dice->MoveEnded();
-        return;
-    }
-    currentPosition += movementFactor;
-    gm->UpdatePlayerPosition(Slot(), currentPosition);
-    --steps;
-    // Walking on, the square checked is the square stepped onto.
-    Target(movementFactor == 1 ? ahead : gm->BoardSquare(currentPosition));
-    isMoving = true;
+    if (!gm || !StepOn(*gm)) return;
     if (steps != 0) {
         StartSequence(KeepMovingAfterDelay());
         return;
     }
     EndOfWalk();
     if (gm->dice) gm->dice->MoveEnded();
+}
+
+bool Player::StepOn(GameManager& gm, bool head) {
+    TwistModeCheck();
+    engine::GameObject* ahead = gm.BoardSquare(currentPosition + 1);
+    if (!ahead) {
+        // The board lacks a square: the move ends where the token stands, and
+        // nothing is left to walk, so the die is not held for it.
+        Log::Error("MoveToNextBlock: no square ", currentPosition + 1, " on the board");
+        steps = 0;
+        if (gm.dice) gm.dice->MoveEnded();
+        return false;
+    }
+    currentPosition += movementFactor;
+    gm.UpdatePlayerPosition(Slot(), currentPosition);
+    --steps;
+    // Walking on, the square checked is the square stepped onto.
+    if (head) Target(movementFactor == 1 ? ahead : gm.BoardSquare(currentPosition));
+    isMoving = true;
+    return true;
 }
 
 void Player::EndOfWalk() {
@@ -126,7 +130,20 @@ void Player::EndOfWalk() {
 }
 
 engine::Sequence Player::KeepMovingAfterDelay() {
-    co_await WaitForSeconds(StepSeconds);
+    if (GetEngine().Watched()) {
+        co_await WaitForSeconds(StepSeconds);
+        MoveToNextBlock();
+        co_return;
+    }
+    // Nobody sees the squares in between: one wait as long as the steps left
+    // take, then the token walks them at once, arriving when its last step
+    // would, and heads only for the last. The walk holds the die (steps > 0)
+    // for exactly as long.
+    co_await WaitForSeconds(StepSeconds * steps);
+    GameManager* gm = GameManager::Instance();
+    if (!gm) co_return;
+    while (steps > 1)
+        if (!StepOn(*gm, false)) co_return;
     MoveToNextBlock();
 }
 

@@ -10,6 +10,8 @@ class Text;
 class Transform;
 }  // namespace engine
 
+class GameManager;
+
 // One token on the board. It walks the rolled number of squares one every
 // half second, glides between them, applies the landing square (snake,
 // ladder, the Twist rules) and finishes on square 101.
@@ -64,6 +66,9 @@ public:
     int Slot() const { return playerNumber - 1; }
 
 private:
+    // One square of the walk, heading for it unless head is false; false
+    // when the board lacks the square ahead (the walk ends there).
+    bool StepOn(GameManager& gm, bool head = true);
     // The Twist finish from square 97; true when it applied (and replaced the walk).
     bool TwistFinishingShortcut();
     void EndOfWalk();

@@ -107,6 +107,10 @@ AnimationClip ScaleClip(const char* name, bool loop, std::vector<engine::Animati
 
 }  // namespace
 
+std::vector<std::string> MatchHud::DieFaces() {
+    return {"dice/face1", "dice/face2", "dice/face3", "dice/face4", "dice/face5", "dice/face6"};
+}
+
 const char* MatchHud::TokenSprite(int slot) {
     static const char* const sprites[4] = {"token/red", "token/yellow", "token/blue", "token/green"};
     return sprites[slot & 3];
@@ -199,7 +203,7 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
         dieAnim->states = {"dice_six"};
     }
     DiceController* dice = dieObject->AddComponent<DiceController>();
-    dice->diceFaces = {"dice/face1", "dice/face2", "dice/face3", "dice/face4", "dice/face5", "dice/face6"};
+    dice->diceFaces = MatchHud::DieFaces();
     dice->button = dieButton;
     dice->animator = dieAnim;
     dieButton->AddListener([dice] { dice->OnTap(); });

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/Math.h"
 
@@ -24,6 +25,8 @@ struct MatchHud {
     // Slot colours and pictures, shared with the board's tokens.
     static const char* TokenSprite(int slot);
     static engine::Color TokenColor(int slot);
+    // The die's faces, 1 to 6.
+    static std::vector<std::string> DieFaces();
 };
 
 // Creates the layers; the match controller is reached through `gm` by the

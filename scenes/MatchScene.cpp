@@ -101,23 +101,29 @@ const Vec3 TokenOffsets[4] = {
     {-TokenSpread, TokenSpread, 0}, {TokenSpread, TokenSpread, 0}, {-TokenSpread, -TokenSpread, 0},
     {TokenSpread, -TokenSpread, 0}};
 
+Player* AddPlayer(GameObject& token, int slot) {
+    auto* p = token.AddComponent<Player>();
+    p->playerNumber = slot + 1;
+    p->positionOffset = TokenOffsets[slot];
+    // In a single-player match the token beside the person's is the opponent.
+    p->isBot = slot == 1;
+    return p;
+}
+
 // A token of a slot on an object placed beforehand: the scene's own tokens
 // and the ones an online room creates from the colour templates.
 void FillToken(engine::Engine& e, GameObject& token, int slot) {
     // The picture is a child so that it can hop while the token walks.
     GameObject* body = WorldSprite(e, "Body", &token, {0, 0, 0}, MatchHud::TokenSprite(slot), {TokenSize, TokenSize},
                                    TokenOrder);
-    auto* p = token.AddComponent<Player>();
-    p->playerNumber = slot + 1;
-    p->positionOffset = TokenOffsets[slot];
-    // In a single-player match the token beside the person's is the opponent.
-    p->isBot = slot == 1;
+    Player* p = AddPlayer(token, slot);
     auto* hop = token.AddComponent<TokenHop>();
     hop->body = &body->transform;
     hop->player = p;
 }
 
-void BuildTokens(engine::Engine& e, GameManager& gm) {
+// The four tokens on the start area; unseen, without picture or hop.
+void BuildTokens(engine::Engine& e, GameManager& gm, bool seen = true) {
     static const char* const names[4] = {"RedToken", "YellowToken", "BlueToken", "GreenToken"};
     Vec3 start = BoardLayout::SquareCentre(BoardLayout::StartSquare);
     for (int slot = 0; slot < 4; ++slot) {
@@ -125,9 +131,46 @@ void BuildTokens(engine::Engine& e, GameManager& gm) {
         at.z = TokenZ;
         GameObject* token = e.CreateObject(names[slot]);
         token->transform.localPosition = at;
-        FillToken(e, *token, slot);
+        if (seen)
+            FillToken(e, *token, slot);
+        else
+            AddPlayer(*token, slot);
         gm.allPlayers[slot] = token;
     }
+}
+
+// The squares alone, for a match nobody sees: the places the tokens head for.
+void BuildSquares(engine::Engine& e) {
+    GameObject* board = e.CreateObject("Board");
+    for (int n = BoardLayout::StartSquare; n <= BoardLayout::FinishSquare; ++n) {
+        GameObject* sq = e.CreateObject(std::to_string(n), board);
+        sq->transform.localPosition = BoardLayout::SquareCentre(n);
+    }
+    // Nothing in a match moves a square: the next match of a simulation finds them in place.
+    board->KeepOnSceneReload();
+}
+
+// What the rules need and nothing else: no HUD (so no rank, notice or turn
+// mark is shown), pop-up, character, sound, analytics or online layer. The
+// objects come in the order the seen scene makes them, so their starts and
+// sequences run in the same order.
+void BuildUnseenMatchScene(engine::Engine& e, const Board& board) {
+    GameObject* squares = e.FindIncludingInactive("Board");
+    if (!squares || !squares->KeptOnSceneReload()) BuildSquares(e);
+
+    GameObject* gmObject = e.CreateObject("GameManager");
+    GameManager* gm = gmObject->AddComponent<GameManager>();
+    gm->snakes = board.snakes;
+    gm->ladders = board.ladders;
+
+    DiceController* dice = e.CreateObject("Dice")->AddComponent<DiceController>();
+    dice->diceFaces = MatchHud::DieFaces();
+    gm->dice = dice;
+
+    BuildTokens(e, *gm, false);
+    // The tickets' squares are drawn as in a seen match, from the same random
+    // source, but no ticket is made: a match nobody sees has nobody to collect them.
+    economy::BuildTicketScatterer(e, economy::DefaultTicketCount, false);
 }
 
 void BuildModeTargets(engine::Engine& e, GameManager& gm) {
@@ -158,6 +201,10 @@ void BuildCharacters(engine::Engine& e, GameManager& gm, const Board& board) {
 }  // namespace
 
 void BuildMatchScene(engine::Engine& e, const Board& board, MatchSceneOptions options) {
+    if (!options.seen) {
+        BuildUnseenMatchScene(e, board);
+        return;
+    }
     // The match controller comes first: the HUD's start reads the play mode it sets.
     GameObject* gmObject = e.CreateObject("GameManager");
     GameManager* gm = gmObject->AddComponent<GameManager>();

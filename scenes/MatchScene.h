@@ -13,6 +13,13 @@ struct MatchSceneOptions {
     // music is made and nothing is read from disk for it. The match itself
     // runs exactly as when heard, to the frame.
     bool heard = true;
+    // False for a match nobody sees either: only what the rules need is
+    // built (the match controller, the die, the tokens, the squares and the
+    // draw of the tickets' squares), with no HUD, pop-ups, characters, sound,
+    // analytics or online layer. A reload of such a scene keeps its squares.
+    // The match runs as a seen one does: every random draw and every wait of
+    // the rules is the same.
+    bool seen = true;
 };
 
 // "SampleScene": the match. Registers the scene with the shipped board, or

@@ -8,7 +8,6 @@
 #include "game/PrefKeys.h"
 #include "scenes/MatchScene.h"
 #include "services/AnalyticsContent.h"
-#include "ui/UIManager.h"
 
 namespace {
 
@@ -33,12 +32,16 @@ public:
     void LadderClimbed(int slot, int) override {
         if (Valid(slot)) ++record.slots[slot].climbs;
     }
+    void Ranked(int slot) override {
+        if (Valid(slot)) record.slots[slot].rank = ++ranked;
+    }
     void MatchEnded() override { record.finished = true; }
 
 private:
     bool Valid(int slot) const { return slot >= 0 && slot < static_cast<int>(record.slots.size()); }
     MatchSimulator::MatchRecord& record;
     int waitingTurn = -1;
+    int ranked = 0;
 };
 
 // Long enough that a match needs few of them, short enough that little runs
@@ -55,11 +58,16 @@ MatchSimulator::MatchSimulator(Options o) : options(std::move(o)), engine(std::m
     prefs.SetInt(PrefKeys::Mode, static_cast<int>(options.mode));
     // Nobody hears a simulated match: no sound is made for it, so neither the
     // voice files nor the time to synthesise clips can change a run. Nor is
-    // it seen: clips, glides and hops go straight to their ends.
-    RegisterSampleScene(*engine, options.board, MatchSceneOptions{.heard = options.presented});
+    // it seen: its scene holds only what the rules need (no HUD, pop-ups,
+    // characters or sound manager), and what would only move the picture
+    // goes straight to its end. Nobody plays it either, so it posts no
+    // analytics events. A presented match is built and run as a watched one.
+    RegisterSampleScene(*engine, options.board,
+                        MatchSceneOptions{.heard = options.presented, .seen = options.presented});
     engine->SetWatched(options.presented);
     // The analytics front lives for the whole run, as the first scene of the game keeps it.
-    if (engine::GameObject* analytics = BuildAnalyticsController(*engine)) analytics->DontDestroyOnLoad();
+    if (options.presented)
+        if (engine::GameObject* analytics = BuildAnalyticsController(*engine)) analytics->DontDestroyOnLoad();
 }
 
 MatchSimulator::~MatchSimulator() = default;
@@ -88,13 +96,8 @@ MatchSimulator::MatchRecord MatchSimulator::Play(std::uint64_t seed) {
     record.gameSeconds = e.GetTime().time - start;
     record.frames = e.GetTime().frameCount - startFrame;
 
-    if (auto* hud = record.finished ? UIManager::Of(gm) : nullptr) {
-        const auto& order = hud->playerRank;
-        for (size_t k = 0; k < order.size(); ++k) {
-            int slot = order[k] - 1;
-            if (slot >= 0 && slot < options.players) record.slots[slot].rank = static_cast<int>(k) + 1;
-        }
-    }
+    if (!record.finished)
+        for (SlotRecord& s : record.slots) s.rank = 0;
     gm->observer = nullptr;
     return record;
 }

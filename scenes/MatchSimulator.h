@@ -11,17 +11,20 @@ namespace engine {
 class Engine;
 }  // namespace engine
 
-// Plays bot-only matches through the real match scene: the person's slot of a
+// Plays bot-only matches through the real match code: the person's slot of a
 // single-player match is flagged as a bot too, nothing else differs. Game
 // time is fast-forwarded straight to the next due step (with frames of
 // frameStep while the die tumbles, in a presented run).
-// The matches share one engine (the match scene is loaded afresh for each,
-// as a replay would); the random source is seeded with the match's seed when
-// its scene loads, so a match comes out the same whatever ran before it.
-// Preferences stay in memory and no log sink is installed. Nobody watches or
-// hears the matches: no sound is made, and what only moves the picture goes
-// straight to its end, and the die's tumble runs no frames; the match comes
-// out as a watched one does, in fewer frames.
+// The matches share one engine. Between them the match scene is reset: it
+// is reloaded, and everything the match changes (the controller, the die,
+// the tokens, the tickets) is made afresh, while the squares stay; the
+// random source is seeded with the match's seed when its scene loads, so a
+// match comes out the same whatever ran before it. Preferences stay in
+// memory and no log sink is installed. Nobody watches or hears the matches:
+// the scene holds only what the rules need (no HUD, pop-ups, characters,
+// sound or analytics), what only moves the picture goes straight to its end,
+// the die's tumble runs no frames and a walk waits once for all its steps;
+// the match comes out as a watched one does, in fewer frames.
 class MatchSimulator {
 public:
     struct Options {

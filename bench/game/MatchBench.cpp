@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "engine/Engine.h"
 #include "engine/Random.h"
@@ -138,6 +139,24 @@ void BM_SwitchToMatchScene(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SwitchToMatchScene)->Unit(benchmark::kMicrosecond);
+
+// The same for the scene a simulation plays (nobody sees it): its reload
+// makes the controller, the die, the tokens and the tickets' draw afresh
+// and keeps the squares.
+void BM_ResetUnseenMatchScene(benchmark::State& state) {
+    engine::Engine e;
+    RegisterSampleScene(e, std::make_shared<const Board>(Board::Default()),
+                        MatchSceneOptions{.heard = false, .seen = false});
+    e.SetWatched(false);
+    e.LoadScene("SampleScene");
+    e.Tick(0);
+    for (auto _ : state) {
+        e.LoadScene("SampleScene");
+        e.Tick(0);
+        benchmark::DoNotOptimize(e.ObjectCount());
+    }
+}
+BENCHMARK(BM_ResetUnseenMatchScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -92,6 +92,50 @@ TEST_F(Scenes, LoadingASceneDiscardsTheOldObjectsButKeepsSurvivors) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "old.OnDestroy"), lines.end());
 }
 
+TEST_F(Scenes, AReloadOfTheSameSceneKeepsWhatItMarkedToKeepAndAnyOtherLoadDiscardsIt) {
+    int built = 0;
+    engine.RegisterScene("A", [&](Engine& e) {
+        // The builder makes the kept content only when it is not in place.
+        GameObject* board = e.FindIncludingInactive("board");
+        if (!board || !board->KeptOnSceneReload()) {
+            ++built;
+            board = e.CreateObject("board");
+            e.CreateObject("square", board);
+            board->KeepOnSceneReload();
+        }
+        e.CreateObject("match")->AddComponent<Lifecycle>("match");
+    });
+    engine.RegisterScene("B", [](Engine& e) { e.CreateObject("menu"); });
+    engine.LoadScene("A");
+    engine.Tick(0.016);
+    Ref<GameObject> board = engine.Find("board");
+    Ref<GameObject> match = engine.Find("match");
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(match);
+    const size_t objects = engine.ObjectCount();
+
+    // A reload: the match is made afresh, the board stays with its children.
+    engine.LoadScene("A");
+    engine.Tick(0.016);
+    EXPECT_EQ(built, 1);
+    EXPECT_TRUE(board);
+    EXPECT_FALSE(match);
+    EXPECT_NE(engine.Find("match"), nullptr);
+    EXPECT_NE(board->FindChild("square"), nullptr);
+    EXPECT_EQ(engine.FindAll("board").size(), 1u);
+    EXPECT_EQ(engine.ObjectCount(), objects);
+
+    // Another scene discards it like the rest; coming back builds it anew.
+    engine.LoadScene("B");
+    engine.Tick(0.016);
+    EXPECT_FALSE(board);
+    EXPECT_EQ(engine.Find("square"), nullptr);
+    engine.LoadScene("A");
+    engine.Tick(0.016);
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(engine.ObjectCount(), objects);
+}
+
 TEST_F(Scenes, AnAsyncLoadKeepsTheOldSceneRunningAndRefusesASecondRequest) {
     engine.RegisterScene("A", [](Engine& e) { e.CreateObject("a")->AddComponent<Lifecycle>("a"); });
     engine.RegisterScene("B", [](Engine& e) { e.CreateObject("b"); });

@@ -157,3 +157,26 @@ TEST(UnheardMatch, ComesOutTheSameAsAMatchThatIsSeenAndHeardInFewerFrames) {
         }
     }
 }
+
+TEST(UnheardMatch, AMatchAfterTheSceneIsResetPlaysExactlyAsInAFreshlyBuiltScene) {
+    // One simulator resets its scene between matches (the squares stay, all
+    // else is made afresh); a new simulator builds its scene for its first
+    // match. Whatever one match left behind (a waiting bot, a token's square,
+    // a finished slot, a rank) would show in the next: turns, rolls, ranks,
+    // bites, climbs, the frames run and the game time taken must all agree.
+    for (auto [players, mode] : {std::pair{2, GameManager::GameMode::Normal}, std::pair{3, GameManager::GameMode::Twist},
+                                 std::pair{4, GameManager::GameMode::Normal}}) {
+        MatchSimulator::Options o;
+        o.players = players;
+        o.mode = mode;
+        MatchSimulator reused(o);
+        for (int i = 0; i < 10; ++i) {
+            const std::uint64_t seed = MatchSeed(47, i);
+            const MatchSimulator::MatchRecord afterReset = reused.Play(seed);
+            MatchSimulator fresh(o);
+            const MatchSimulator::MatchRecord built = fresh.Play(seed);
+            ASSERT_TRUE(built.finished) << Describe(built);
+            EXPECT_EQ(Describe(afterReset), Describe(built)) << players << " players, match " << i;
+        }
+    }
+}
