@@ -232,7 +232,11 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     // The pop-up shows under every panel, over the player cards at the top:
     // it comes while a token walks, and there it hides no token (the finish
     // block, where finished tokens stand, is just below it).
-    GameObject* popup = effects::BuildNotifyEffect(e, canvas);
+    // In a safe area of its own: the HUD's panel is hidden at times, and
+    // the pop-up must stay clear of a notch.
+    GameObject* popupArea = Ui(e, "PopupArea", canvas, gamePanel->transform.AnchoredPosition(), gamePanel->transform.size);
+    popupArea->transform.fill = engine::Transform::Fill::SafeArea;
+    GameObject* popup = effects::BuildNotifyEffect(e, popupArea);
     popup->transform.size = {920, 220};
     popup->transform.anchor = Top;
     popup->transform.SetAnchoredPosition({0, -160});

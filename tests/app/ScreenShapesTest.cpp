@@ -36,10 +36,12 @@ using Kind = engine::render::SceneRenderer::ItemKind;
 
 struct Shape {
     const char* name;
-    int w, h;  // CSS pixels, drawn one pixel each
+    int w, h;              // CSS pixels, drawn one pixel each
+    int top = 0, bottom = 0;  // the safe area's margins: a notch, a home bar
 };
 const Shape Shapes[] = {
     {"phone 360x640", 360, 640},     {"phone 390x844", 390, 844},     {"phone 430x932", 430, 932},
+    {"notched phone 390x844", 390, 844, 47, 34},
     {"tablet 768x1024", 768, 1024}, {"tablet 800x1280", 800, 1280}, {"desktop 1280x800", 1280, 800},
 };
 
@@ -55,7 +57,9 @@ std::unique_ptr<engine::Preferences> Prefs(bool named, int playMode = 0) {
 }
 
 struct Screen {
-    Screen(const Shape& s, bool named, int playMode = 0) : game(s.w, s.h, Prefs(named, playMode), 11), shape(s) {}
+    Screen(const Shape& s, bool named, int playMode = 0) : game(s.w, s.h, Prefs(named, playMode), 11), shape(s) {
+        if (game.Ok()) game.Renderer().safeArea = {0, 0, static_cast<float>(s.top), static_cast<float>(s.bottom)};
+    }
     OffscreenGame game;
     Shape shape;
     std::string error;
@@ -129,15 +133,16 @@ void ExpectNoBars(Screen& s, const char* scene) {
     EXPECT_LT(BareShare(s.game, false, w - 1), 0.02) << "right column";
 }
 
-// Wholly on screen, and (when a board is given) clear of it.
+// Wholly on screen, clear of the safe area's margins, and (when a board is
+// given) clear of the board.
 void ExpectPlaced(Screen& s, const std::string& path, PixelRect board = {}) {
     PixelRect r = s.Drawn(path);
     ASSERT_FALSE(r.Empty()) << path << " is not drawn";
     // A pixel of smoothing margin either side.
     EXPECT_GE(r.x, -1) << path;
-    EXPECT_GE(r.y, -1) << path;
+    EXPECT_GE(r.y, s.shape.top - 1) << path;
     EXPECT_LE(r.Right(), s.game.Target().Width() + 1) << path;
-    EXPECT_LE(r.Bottom(), s.game.Target().Height() + 1) << path;
+    EXPECT_LE(r.Bottom(), s.game.Target().Height() - s.shape.bottom + 1) << path;
     // Drawn bounds carry a pixel of smoothing each side: two that only touch overlap by that much.
     PixelRect inner{r.x + 2, r.y + 2, r.w - 4, r.h - 4};
     if (!board.Empty()) EXPECT_FALSE(inner.Intersects(board)) << path << " lies over the board";
@@ -193,8 +198,8 @@ TEST_P(ScreenShapes, TheMenuHangsItsTitleFromTheTopAndStandsItsSettingsOnTheBott
     // The settings row stands the same height above the bottom edge on
     // every shape, the ticket balance as far below the top.
     PixelRect sound = s.Drawn("MainPanel/SoundButton"), tickets = s.Drawn("TicketTracker");
-    EXPECT_NEAR((h - sound.Bottom()) / unit, 260 - 75, 8);
-    EXPECT_LT(tickets.y / unit, 80);
+    EXPECT_NEAR((h - s.shape.bottom - sound.Bottom()) / unit, 260 - 75, 8);
+    EXPECT_LT((tickets.y - s.shape.top) / unit, 80);
     EXPECT_LT(s.Drawn("MainPanel/ExitButton").Bottom(), sound.y) << "the buttons stay above the settings";
     s.TapDrawn("MainPanel/PlayButton");
     s.game.RunFrames(0.5);
@@ -264,7 +269,7 @@ TEST_P(ScreenShapes, TheMatchKeepsTheBoardWholeAndCentredWithTheHudAroundIt) {
                              "PauseButton", "TicketsHolder"})
         ExpectPlaced(s, path, board);
     // The cards across the top keep their height below the top edge.
-    EXPECT_NEAR(s.Drawn("PlayerPanel1").y / s.View().scale, 165 - 135, 8);
+    EXPECT_NEAR((s.Drawn("PlayerPanel1").y - s.shape.top) / s.View().scale, 165 - 135, 8);
 
     // A tap where the pause button is drawn pauses; where Resume is drawn resumes.
     s.TapDrawn("PauseButton");
@@ -298,9 +303,9 @@ TEST_P(ScreenShapes, TheConnectScreenHangsItsTitleFromTheTopAndItsWayBackFromThe
     ExpectNoBars(s, "the connect screen");
     ExpectReadable(s, "the connect screen");
     for (const char* path : {"BackButton", "Title"}) ExpectPlaced(s, path);
-    EXPECT_NEAR(s.Drawn("Title").y / s.View().scale, 200 - 55, 12) << "the title hangs from the top";
+    EXPECT_NEAR((s.Drawn("Title").y - s.shape.top) / s.View().scale, 200 - 55, 12) << "the title hangs from the top";
     const PixelRect back = s.Drawn("BackButton");
-    EXPECT_NEAR((s.game.Target().Height() - back.Bottom()) / s.View().scale, 160 - 60, 8);
+    EXPECT_NEAR((s.game.Target().Height() - s.shape.bottom - back.Bottom()) / s.View().scale, 160 - 60, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(Shapes), [](const auto& info) {
