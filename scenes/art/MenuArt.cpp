@@ -20,22 +20,29 @@ void Cloud(VectorCanvas& c, float x, float y, float s, float alpha) {
 
 // The name-entry and menu backdrop: a warm sunny gradient with a faint
 // chequer of rounded squares drifting across it.
+// The width of a portrait screen of this height: on a wider screen (a
+// tablet, a desktop window) the pattern keeps the size it has on a phone
+// and repeats further instead of growing.
+float PortraitWidth(float w, float h) { return std::min(w, h * 9 / 16); }
+
 void PaintBackground(VectorCanvas& c) {
     float w = Width(c), h = Height(c);
     c.BeginPath();
     c.Rect(0, 0, w, h);
     c.Fill(Vertical3(0, h, Hex(0xFFF6D8), Hex(0xFFE3B0), Hex(0xFFC98F)));
-    float cell = w / 9;
+    float unit = PortraitWidth(w, h);
+    float cell = unit / 9;
+    int cols = static_cast<int>(std::ceil(w / cell)) + 1;
     for (int row = 0; row * cell < h + cell; ++row)
-        for (int col = -1; col < 10; ++col) {
+        for (int col = -1; col < cols; ++col) {
             if ((row + col) % 2) continue;
             float x = col * cell + (row % 2) * cell * 0.5f, y = row * cell;
             c.BeginPath();
             c.RoundedRect(x + cell * 0.12f, y + cell * 0.12f, cell * 0.76f, cell * 0.76f, cell * 0.18f);
             c.Fill(Paint::Solid(Color(1, 1, 1, 0.16f)));
         }
-    Cloud(c, w * 0.18f, h * 0.07f, w * 0.12f, 0.7f);
-    Cloud(c, w * 0.82f, h * 0.12f, w * 0.1f, 0.6f);
+    Cloud(c, w * 0.18f, h * 0.07f, unit * 0.12f, 0.7f);
+    Cloud(c, w * 0.82f, h * 0.12f, unit * 0.1f, 0.6f);
     // Rolling hills at the foot.
     c.BeginPath();
     c.MoveTo(0, h * 0.9f);
@@ -54,12 +61,15 @@ void PaintMatchBackdrop(VectorCanvas& c) {
     c.Rect(0, 0, w, h);
     c.Fill(Paint::Linear({0, 0}, {0, h}, {{0, Hex(0x5BC8F5)}, {0.45f, Hex(0xB9ECFF)}, {0.62f, Hex(0xC8F0B0)},
                                            {1, Hex(0x4FAF4A)}}));
-    Cloud(c, w * 0.2f, h * 0.05f, w * 0.1f, 0.8f);
-    Cloud(c, w * 0.78f, h * 0.09f, w * 0.12f, 0.7f);
-    Cloud(c, w * 0.5f, h * 0.16f, w * 0.07f, 0.5f);
-    for (int i = 0; i < 14; ++i) {
-        float x = std::fmod(i * 0.381f * w + w * 0.05f, w), y = h * (0.86f + 0.1f * std::fmod(i * 0.618f, 1.0f));
-        float s = w * 0.012f;
+    float unit = PortraitWidth(w, h);
+    Cloud(c, w * 0.2f, h * 0.05f, unit * 0.1f, 0.8f);
+    Cloud(c, w * 0.78f, h * 0.09f, unit * 0.12f, 0.7f);
+    Cloud(c, w * 0.5f, h * 0.16f, unit * 0.07f, 0.5f);
+    // Fourteen flowers to a phone's width of meadow.
+    int flowers = static_cast<int>(std::lround(14 * w / unit));
+    for (int i = 0; i < flowers; ++i) {
+        float x = std::fmod(i * 0.381f * unit + unit * 0.05f, w), y = h * (0.86f + 0.1f * std::fmod(i * 0.618f, 1.0f));
+        float s = unit * 0.012f;
         for (int p = 0; p < 5; ++p) {
             float a = p * 2 * Pi / 5;
             c.BeginPath();
@@ -78,7 +88,9 @@ void PaintTiles(VectorCanvas& c) {
     c.BeginPath();
     c.Rect(0, 0, w, h);
     c.Fill(Vertical(0, h, Hex(0xFFF1CF), Hex(0xFFD9A0)));
-    int cols = 8;
+    // Eight squares across a phone; a whole number of them, so the tile
+    // still repeats without a seam.
+    int cols = std::max(8, static_cast<int>(std::lround(8 * w / PortraitWidth(w, h))));
     float cell = w / cols;
     int rows = std::max(1, static_cast<int>(std::round(h / cell)));
     float cellY = h / rows;
