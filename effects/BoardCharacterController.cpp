@@ -1,6 +1,7 @@
 #include "effects/BoardCharacterController.h"
 
 #include "effects/IAnimationNotify.h"
+#include "effects/ListedAnimation.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 
@@ -20,18 +21,7 @@ void BoardCharacterController::OnAnimationComplete(const std::string&) {
 
 void BoardCharacterController::SetAnimation(int animId, bool isLooping) {
     if (!Initialized) Init();
-    if (animId < 0 || animId >= static_cast<int>(animationList.size())) {
-        engine::Log::Warning("BoardCharacterController: '", gameObject->Name(), "' has no animation ", animId,
-                             " (", animationList.size(), " listed)");
-        return;
-    }
-    engine::AnimationState* state = ska ? ska->GetState() : nullptr;
-    if (!state) {
-        engine::Log::Warning("BoardCharacterController: '", gameObject->Name(), "' has no skeleton");
-        return;
-    }
-    if (TimescaleList.size() == animationList.size()) state->timeScale = TimescaleList[animId];
-    state->SetAnimation(0, animationList[animId], isLooping);
+    PlayListedAnimation("BoardCharacterController", *gameObject, ska, animationList, TimescaleList, animId, isLooping);
 }
 
 void BoardCharacterController::LadderRise() { StartSequence(LadderOpen()); }

@@ -1,5 +1,6 @@
 #include "effects/LadderUIEffect.h"
 
+#include "effects/ListedAnimation.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 
@@ -22,18 +23,7 @@ void LadderUIEffect::Init() {
 
 void LadderUIEffect::SetAnimation(int animId, bool isLooping) {
     if (!Initialized) Init();
-    if (animId < 0 || animId >= static_cast<int>(animationList.size())) {
-        engine::Log::Warning("LadderUIEffect: '", gameObject->Name(), "' has no animation ", animId, " (",
-                             animationList.size(), " listed)");
-        return;
-    }
-    engine::AnimationState* state = ska ? ska->GetState() : nullptr;
-    if (!state) {
-        engine::Log::Warning("LadderUIEffect: '", gameObject->Name(), "' has no skeleton");
-        return;
-    }
-    if (TimescaleList.size() == animationList.size()) state->timeScale = TimescaleList[animId];
-    state->SetAnimation(0, animationList[animId], isLooping);
+    PlayListedAnimation("LadderUIEffect", *gameObject, ska, animationList, TimescaleList, animId, isLooping);
 }
 
 void LadderUIEffect::AnimateLadder() { StartSequence(Ladder()); }

@@ -509,31 +509,23 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes[std:
 
 bool Engine::HasScene(std::string_view name) const { return scenes.count(std::string(name)) > 0; }
 
-bool Engine::LoadScene(std::string_view name) {
-    if (!HasScene(name)) {
-        Log::Error("LoadScene: no scene named '", name, "'");
-        return false;
-    }
-    if (IsSceneLoadPending()) {
-        Log::Warning("LoadScene: '", name, "' refused, '", pendingScene, "' is still loading");
-        return false;
-    }
-    pendingScene = std::string(name);
-    pendingSceneFrames = 0;
-    return true;
-}
+bool Engine::LoadScene(std::string_view name) { return RequestScene("LoadScene", name, 0); }
 
 bool Engine::LoadSceneAsync(std::string_view name) {
+    return RequestScene("LoadSceneAsync", name, asyncLoadFrames > 0 ? asyncLoadFrames - 1 : 0);
+}
+
+bool Engine::RequestScene(const char* caller, std::string_view name, int framesToWait) {
     if (!HasScene(name)) {
-        Log::Error("LoadSceneAsync: no scene named '", name, "'");
+        Log::Error(caller, ": no scene named '", name, "'");
         return false;
     }
     if (IsSceneLoadPending()) {
-        Log::Warning("LoadSceneAsync: '", name, "' refused, '", pendingScene, "' is still loading");
+        Log::Warning(caller, ": '", name, "' refused, '", pendingScene, "' is still loading");
         return false;
     }
     pendingScene = std::string(name);
-    pendingSceneFrames = asyncLoadFrames > 0 ? asyncLoadFrames - 1 : 0;
+    pendingSceneFrames = framesToWait;
     return true;
 }
 

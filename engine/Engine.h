@@ -188,6 +188,8 @@ private:
     void IndexName(GameObject& object, const std::string& oldName);
     void IndexTag(GameObject& object, const std::string& oldTag);
     void OnComponentAdded(Component& c, bool updates, bool lateUpdates);
+    // What LoadScene and LoadSceneAsync share; `caller` names it in the log.
+    bool RequestScene(const char* caller, std::string_view name, int framesToWait);
     void SetRunBit(size_t slot, bool on);
     void ActivateComponents(GameObject& object);
     void NotifyActivation(GameObject& object, bool active);

@@ -162,6 +162,13 @@ std::string PreferenceStorage::Encode(const PreferenceMap& values) {
     return document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+std::string PreferenceStorage::AsideName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+    const std::string first = name + ".corrupt-" + UtcStamp();
+    std::string aside = first;
+    for (int n = 2; taken(aside) && n < 1000; ++n) aside = first + "-" + std::to_string(n);
+    return aside;
+}
+
 bool PreferenceStorage::Decode(std::string_view text, PreferenceMap& values, std::string& error) {
     values.clear();
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
@@ -284,8 +291,7 @@ PreferenceStorage::Result FilePreferenceStorage::Load(PreferenceMap& values) {
     }
 
     // Never delete what cannot be read: somebody may want it back.
-    std::string aside = path + ".corrupt-" + UtcStamp();
-    for (int n = 2; Exists(aside) && n < 1000; ++n) aside = path + ".corrupt-" + UtcStamp() + "-" + std::to_string(n);
+    std::string aside = AsideName(path, Exists);
     int err = 0;
     if (Exists(aside))
         err = EEXIST;

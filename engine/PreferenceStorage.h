@@ -70,6 +70,11 @@ public:
     // Parses a document; on failure returns false with the reason in error
     // and leaves values empty. Never throws.
     static bool Decode(std::string_view text, PreferenceMap& values, std::string& error);
+    // Where a document that cannot be read is kept, never overwritten:
+    // "<name>.corrupt-YYYYmmdd-HHMMSS" (UTC), then "-2", "-3"... after it
+    // while `taken` says a name is in use, 999 tries at most (the last name
+    // tried is returned, and the caller must check it once more).
+    static std::string AsideName(const std::string& name, const std::function<bool(const std::string&)>& taken);
 };
 
 // Keeps the preferences in one file. A store writes "<file>.tmp-<pid>" in the

@@ -19,6 +19,7 @@
 #include "scenes/BackgroundMusic.h"
 #include "scenes/ConnectScreen.h"
 #include "scenes/MatchHud.h"
+#include "scenes/ScreenWidgets.h"
 #include "scenes/TokenHop.h"
 #include "services/AnalyticsContent.h"
 #include "ui/UIManager.h"
@@ -26,6 +27,7 @@
 using engine::Color;
 using engine::GameObject;
 using engine::Vec3;
+using screens::WorldSprite;
 
 namespace {
 
@@ -50,18 +52,6 @@ constexpr engine::Vec2 EndPlateSize{2.8f, 1.0f};
 constexpr float EndPlateShift = 0.55f;
 constexpr float EndLabelAt = 1.05f;
 
-GameObject* WorldSprite(engine::Engine& e, std::string name, GameObject* parent, Vec3 position, const char* sprite,
-                        engine::Vec2 size, int order = 0, Color color = Color::White()) {
-    GameObject* o = e.CreateObject(std::move(name), parent);
-    o->transform.localPosition = position;
-    auto* r = o->AddComponent<engine::SpriteRenderer>();
-    r->sprite = sprite;
-    r->size = size;
-    r->sortingOrder = order;
-    r->color = color;
-    return o;
-}
-
 void AddNumber(GameObject* o, std::string text, float size) {
     auto* t = o->AddComponent<engine::TextMesh>();
     t->text = std::move(text);
@@ -75,7 +65,7 @@ void AddNumber(GameObject* o, std::string text, float size) {
 void BuildEnd(engine::Engine& e, GameObject* board, int square, const char* sprite, std::string word, float size) {
     GameObject* o = e.CreateObject(std::to_string(square), board);
     o->transform.localPosition = BoardLayout::SquareCentre(square);
-    GameObject* plate = WorldSprite(e, "Plate", o, {EndPlateShift, 0, 0}, sprite, EndPlateSize);
+    GameObject* plate = WorldSprite(e, "Plate", o, sprite, {EndPlateShift, 0, 0}, EndPlateSize)->gameObject;
     GameObject* label = e.CreateObject("Label", plate);
     label->transform.localPosition = {EndLabelAt - EndPlateShift, 0, 0};
     AddNumber(label, std::move(word), size);
@@ -86,8 +76,8 @@ void BuildEnd(engine::Engine& e, GameObject* board, int square, const char* spri
 // so their objects are only the places the tokens head for.
 void BuildBoard(engine::Engine& e) {
     GameObject* board = e.CreateObject("Board");
-    WorldSprite(e, "BoardFrame", board, {0, 0, 1}, "board/frame-glossed", {10.4f, 10.4f}, -1);
-    WorldSprite(e, "BoardNumbers", board, {0, 0, 0}, "board/numbers", {10.4f, 10.4f}, NumbersOrder);
+    WorldSprite(e, "BoardFrame", board, "board/frame-glossed", {0, 0, 1}, {10.4f, 10.4f}, -1);
+    WorldSprite(e, "BoardNumbers", board, "board/numbers", {0, 0, 0}, {10.4f, 10.4f}, NumbersOrder);
     BuildEnd(e, board, BoardLayout::StartSquare, "board/start", "Start", 0.3f);
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
         GameObject* sq = e.CreateObject(std::to_string(n), board);
@@ -114,8 +104,9 @@ Player* AddPlayer(GameObject& token, int slot) {
 // and the ones an online room creates from the colour templates.
 void FillToken(engine::Engine& e, GameObject& token, int slot) {
     // The picture is a child so that it can hop while the token walks.
-    GameObject* body = WorldSprite(e, "Body", &token, {0, 0, 0}, MatchHud::TokenSprite(slot), {TokenSize, TokenSize},
-                                   TokenOrder);
+    GameObject* body =
+        WorldSprite(e, "Body", &token, MatchHud::TokenSprite(slot), {0, 0, 0}, {TokenSize, TokenSize}, TokenOrder)
+            ->gameObject;
     Player* p = AddPlayer(token, slot);
     auto* hop = token.AddComponent<TokenHop>();
     hop->body = &body->transform;
@@ -176,14 +167,18 @@ void BuildUnseenMatchScene(engine::Engine& e, const Board& board) {
 void BuildModeTargets(engine::Engine& e, GameManager& gm) {
     Vec3 finish = BoardLayout::SquareCentre(BoardLayout::FinishSquare);
     GameObject* normal =
-        WorldSprite(e, "NormalModeTarget", nullptr, finish + Vec3(2.7f, 0, -1), "board/target-normal", {1.4f, 1.0f}, 5);
-    AddNumber(WorldSprite(e, "Hint", normal, {1.6f, 0, 0}, "board/hint", {1.8f, 0.6f}, 5), "Exact roll wins", 0.22f);
+        WorldSprite(e, "NormalModeTarget", nullptr, "board/target-normal", finish + Vec3(2.7f, 0, -1), {1.4f, 1.0f}, 5)
+            ->gameObject;
+    AddNumber(WorldSprite(e, "Hint", normal, "board/hint", {1.6f, 0, 0}, {1.8f, 0.6f}, 5)->gameObject, "Exact roll wins",
+              0.22f);
     Vec3 shortcut = BoardLayout::SquareCentre(97);
     GameObject* twist =
-        WorldSprite(e, "TwistModeTarget", nullptr, shortcut + Vec3(0, 0, -1), "board/target-twist", {1.1f, 1.1f}, 5);
+        WorldSprite(e, "TwistModeTarget", nullptr, "board/target-twist", shortcut + Vec3(0, 0, -1), {1.1f, 1.1f}, 5)
+            ->gameObject;
     // The rule reads above 97, on the board's edge, where no ladder or snake
     // reaches and a token never stands.
-    AddNumber(WorldSprite(e, "Hint", twist, {0, 0.8f, 0}, "board/hint", {1.7f, 0.44f}, 6), "2, 3, 5 win", 0.26f);
+    AddNumber(WorldSprite(e, "Hint", twist, "board/hint", {0, 0.8f, 0}, {1.7f, 0.44f}, 6)->gameObject, "2, 3, 5 win",
+              0.26f);
     gm.normalModeTarget = normal;
     gm.twistModeTarget = twist;
 }

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Text.h"
 
 namespace screens {
@@ -55,6 +56,19 @@ engine::Image* Picture(engine::Engine& e, const std::string& name, engine::GameO
     image->sprite = sprite;
     image->color = color;
     return image;
+}
+
+engine::SpriteRenderer* WorldSprite(engine::Engine& e, const std::string& name, engine::GameObject* parent,
+                                    const std::string& sprite, engine::Vec3 at, engine::Vec2 size, int order,
+                                    engine::Color color) {
+    engine::GameObject* o = e.CreateObject(name, parent);
+    o->transform.localPosition = at;
+    auto* r = o->AddComponent<engine::SpriteRenderer>();
+    r->sprite = sprite;
+    r->size = size;
+    r->sortingOrder = order;
+    r->color = color;
+    return r;
 }
 
 engine::Text* Label(engine::Engine& e, const std::string& name, engine::GameObject* parent, const std::string& text,

@@ -10,6 +10,7 @@ class Button;
 class Engine;
 class GameObject;
 class Image;
+class SpriteRenderer;
 class Text;
 }  // namespace engine
 
@@ -60,6 +61,11 @@ engine::Button* TextButton(engine::Engine& e, const std::string& name, engine::G
                            const std::string& sprite = "ui/button");
 // A full-screen shade that takes every tap meant for what lies beneath.
 engine::GameObject* ModalLayer(engine::Engine& e, const std::string& name, engine::GameObject* parent);
+// A picture in the world rather than on a canvas (the board and what stands
+// on it), at `at` in its parent's space.
+engine::SpriteRenderer* WorldSprite(engine::Engine& e, const std::string& name, engine::GameObject* parent,
+                                    const std::string& sprite, engine::Vec3 at, engine::Vec2 size, int order = 0,
+                                    engine::Color color = engine::Color::White());
 // A clip that moves its object vertically from fromY to toY.
 engine::AnimationClip SlideClip(const std::string& name, float fromY, float toY, float seconds);
 

@@ -35,19 +35,6 @@ constexpr Vec3 CameraAt{0, 0.25f, -10};
 constexpr float ShiftHeight = 170;
 constexpr float ShiftSeconds = 0.25f;
 
-engine::SpriteRenderer* Sprite(engine::Engine& e, const std::string& name, engine::GameObject* parent,
-                               const std::string& sprite, Vec3 at, Vec2 size, int order,
-                               engine::Color color = engine::Color::White()) {
-    engine::GameObject* o = e.CreateObject(name, parent);
-    o->transform.localPosition = at;
-    auto* r = o->AddComponent<engine::SpriteRenderer>();
-    r->sprite = sprite;
-    r->size = size;
-    r->sortingOrder = order;
-    r->color = color;
-    return r;
-}
-
 // A label drawn on a picture: the text shares the picture's object, so it
 // is drawn with it and stays on top of it.
 engine::TextMesh* LabelOn(engine::SpriteRenderer* plate, const std::string& text, float characterSize) {
@@ -76,7 +63,7 @@ void Span(engine::Engine& e, const std::string& name, engine::GameObject* parent
     Vec3 a = BoardLayout::SquareCentre(from), b = BoardLayout::SquareCentre(to);
     float dx = b.x - a.x, dy = b.y - a.y;
     engine::SpriteRenderer* r =
-        Sprite(e, name, parent, sprite, {(a.x + b.x) / 2, (a.y + b.y) / 2, -0.1f * order},
+        WorldSprite(e, name, parent, sprite, {(a.x + b.x) / 2, (a.y + b.y) / 2, -0.1f * order},
                {std::sqrt(dx * dx + dy * dy), width}, order);
     r->gameObject->transform.localRotation = std::atan2(dy, dx) * 180.0f / 3.14159265f;
 }
@@ -92,14 +79,14 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     const float half = BoardLayout::Columns / 2.0f;
 
     engine::GameObject* base = Group(e, "BoardBase", board);
-    Sprite(e, "Base", base, "tutorial/board-base", {0, 0, 0}, {10.3f, 10.3f}, 0);
+    WorldSprite(e, "Base", base, "tutorial/board-base", {0, 0, 0}, {10.3f, 10.3f}, 0);
     tutorial->boardBaseObject = base;
 
     engine::GameObject* grid = Group(e, "Grid", board);
     for (int i = 0; i <= BoardLayout::Columns; ++i) {
         float at = static_cast<float>(i) - half;
-        Sprite(e, "V" + std::to_string(i), grid, "tutorial/grid-line", {at, 0, -0.1f}, {0.04f, 10}, 1);
-        Sprite(e, "H" + std::to_string(i), grid, "tutorial/grid-line", {0, at, -0.1f}, {10, 0.04f}, 1);
+        WorldSprite(e, "V" + std::to_string(i), grid, "tutorial/grid-line", {at, 0, -0.1f}, {0.04f, 10}, 1);
+        WorldSprite(e, "H" + std::to_string(i), grid, "tutorial/grid-line", {0, at, -0.1f}, {10, 0.04f}, 1);
     }
     tutorial->gridObject = grid;
 
@@ -118,24 +105,24 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     for (int row = 0; row < BoardLayout::Rows; ++row) {
         float y = static_cast<float>(row) - (half - 0.5f) - 0.3f;
         bool rightwards = row % 2 == 0;
-        Sprite(e, "Row" + std::to_string(row), direction, rightwards ? "tutorial/arrow-right" : "tutorial/arrow-left",
+        WorldSprite(e, "Row" + std::to_string(row), direction, rightwards ? "tutorial/arrow-right" : "tutorial/arrow-left",
                {0, y, -0.2f}, {9, 0.18f}, 2, palette::Accent);
         if (row + 1 < BoardLayout::Rows)
-            Sprite(e, "Turn" + std::to_string(row), direction, "tutorial/arrow-up",
+            WorldSprite(e, "Turn" + std::to_string(row), direction, "tutorial/arrow-up",
                    {rightwards ? half + 0.3f : -half - 0.3f, y + 0.5f, -0.2f}, {0.18f, 1}, 2, palette::Accent);
     }
     tutorial->directionLineObject = direction;
 
     Vec3 start = BoardLayout::SquareCentre(BoardLayout::StartSquare);
     engine::GameObject* startObject = Group(e, "Start", board);
-    LabelOn(Sprite(e, "Marker", startObject, "tutorial/start", {start.x, start.y, -0.1f}, {1.6f, 0.9f}, 1), "START",
+    LabelOn(WorldSprite(e, "Marker", startObject, "tutorial/start", {start.x, start.y, -0.1f}, {1.6f, 0.9f}, 1), "START",
             0.32f);
     tutorial->startObject = startObject;
 
     engine::GameObject* pool = Group(e, "PlayersPool", board);
     const char* tokens[] = {"token/red", "token/yellow", "token/blue", "token/green"};
     for (int i = 0; i < 4; ++i)
-        Sprite(e, "Token" + std::to_string(i + 1), pool, tokens[i], {start.x + 1.7f + 0.85f * i, start.y, -3},
+        WorldSprite(e, "Token" + std::to_string(i + 1), pool, tokens[i], {start.x + 1.7f + 0.85f * i, start.y, -3},
                {0.7f, 0.7f}, 6);
     tutorial->playersPoolObject = pool;
     tutorial->playerOneObject = pool->Children().front().get();
@@ -145,12 +132,12 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
         Vec3 c = BoardLayout::SquareCentre(n);
         if (BoardNumbers::IsPrime(n))
-            Sprite(e, "P" + std::to_string(n), primes, "tutorial/mark-prime", {c.x, c.y, -0.3f}, {0.9f, 0.9f}, 3,
+            WorldSprite(e, "P" + std::to_string(n), primes, "tutorial/mark-prime", {c.x, c.y, -0.3f}, {0.9f, 0.9f}, 3,
                    palette::Leaf);
         int root = static_cast<int>(std::lround(std::sqrt(n)));
         // 1 and 100 are squares too, but no snake can bite there.
         if (root * root == n && n > 1 && n < BoardLayout::LastSquare)
-            Sprite(e, "Q" + std::to_string(n), squares, "tutorial/mark-square", {c.x, c.y, -0.3f}, {0.9f, 0.9f}, 3);
+            WorldSprite(e, "Q" + std::to_string(n), squares, "tutorial/mark-square", {c.x, c.y, -0.3f}, {0.9f, 0.9f}, 3);
     }
     tutorial->primesObject = primes;
     tutorial->squaresObject = squares;
@@ -168,21 +155,21 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
 
     Vec3 finish = BoardLayout::SquareCentre(BoardLayout::FinishSquare);
     engine::GameObject* normalHome = Group(e, "NormalHome", board);
-    LabelOn(Sprite(e, "Block", normalHome, "tutorial/home-normal", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1),
+    LabelOn(WorldSprite(e, "Block", normalHome, "tutorial/home-normal", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1),
             "FINISH", 0.3f);
     tutorial->normalHome = normalHome;
 
     // Twist: the finish is reached only by the jump from 97; 100 turns a token back.
     engine::GameObject* twistHome = Group(e, "TwistHome", board);
-    LabelOn(Sprite(e, "Block", twistHome, "tutorial/home-twist", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1),
+    LabelOn(WorldSprite(e, "Block", twistHome, "tutorial/home-twist", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1),
             "FINISH", 0.3f);
     Span(e, "Jump97", twistHome, "tutorial/jump", 97, BoardLayout::FinishSquare, 0.3f, 4);
     Vec3 from97 = BoardLayout::SquareCentre(97);
-    LabelOn(Sprite(e, "JumpLabel", twistHome, "ui/notice", {from97.x + 0.9f, from97.y + 1.1f, -0.5f},
+    LabelOn(WorldSprite(e, "JumpLabel", twistHome, "ui/notice", {from97.x + 0.9f, from97.y + 1.1f, -0.5f},
                    {1.7f, 0.55f}, 6),
             "2, 3 or 5", 0.28f);
     Vec3 top = BoardLayout::SquareCentre(BoardLayout::LastSquare);
-    Sprite(e, "TurnBack", twistHome, "tutorial/turn-back", {top.x, top.y, -0.5f}, {0.9f, 0.9f}, 4);
+    WorldSprite(e, "TurnBack", twistHome, "tutorial/turn-back", {top.x, top.y, -0.5f}, {0.9f, 0.9f}, 4);
     tutorial->twistHome = twistHome;
 }
 

@@ -1,21 +1,12 @@
 #include "app/web/LocalStoragePreferences.h"
 
 #include <cstdlib>
-#include <ctime>
 
 #include "app/web/WebBridge.h"
 
 namespace web {
 
 namespace {
-
-std::string UtcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    char text[32] = "unknown-time";
-    if (::gmtime_r(&now, &parts)) std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-    return text;
-}
 
 // Reads a key: false when localStorage refused; has says whether it held anything.
 bool Read(const std::string& key, std::string& text, bool& has) {
@@ -41,11 +32,11 @@ engine::PreferenceStorage::Result LocalStoragePreferences::Load(engine::Preferen
     std::string error;
     if (engine::PreferenceStorage::Decode(text, values, error)) return Result::Success();
     values.clear();
-    std::string aside = key + ".corrupt-" + UtcStamp();
-    std::string existing;
-    bool taken = false;
-    for (int n = 2; Read(aside, existing, taken) && taken && n < 1000; ++n)
-        aside = key + ".corrupt-" + UtcStamp() + "-" + std::to_string(n);
+    const std::string aside = AsideName(key, [](const std::string& name) {
+        std::string existing;
+        bool taken = false;
+        return Read(name, existing, taken) && taken;
+    });
     if (web_storage_set(aside.c_str(), text.c_str()) != 0) {
         // With no room to keep a copy, the text stays where it is and nothing
         // may be written over it.

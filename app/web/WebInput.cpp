@@ -56,29 +56,28 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
                : EM_FALSE;
 }
 
+// Every listener of the game's input pointed at `in`, or removed with null:
+// one list, so the destructor takes down exactly what Install set up.
+void Listen(WebInput* in) {
+    const bool on = in != nullptr;
+    emscripten_set_touchstart_callback(Screen, in, EM_TRUE, on ? OnTouch : nullptr);
+    emscripten_set_touchend_callback(Screen, in, EM_TRUE, on ? OnTouch : nullptr);
+    emscripten_set_touchcancel_callback(Screen, in, EM_TRUE, on ? OnTouch : nullptr);
+    emscripten_set_mousedown_callback(Screen, in, EM_TRUE, on ? OnMouse : nullptr);
+    // A release off the canvas still ends the press (and makes no tap there).
+    emscripten_set_mouseup_callback(Screen, in, EM_TRUE, on ? OnMouse : nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, in, EM_TRUE, on ? OnKey : nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, in, EM_TRUE, on ? OnKey : nullptr);
+}
+
 }  // namespace
 
 WebInput::WebInput(engine::Engine& e, engine::render::KeyboardNavigator& n) : engine(e), navigator(n) {}
 
-WebInput::~WebInput() {
-    emscripten_set_touchstart_callback(Screen, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchend_callback(Screen, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchcancel_callback(Screen, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(Screen, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-}
+WebInput::~WebInput() { Listen(nullptr); }
 
 void WebInput::Install() {
-    emscripten_set_touchstart_callback(Screen, this, EM_TRUE, OnTouch);
-    emscripten_set_touchend_callback(Screen, this, EM_TRUE, OnTouch);
-    emscripten_set_touchcancel_callback(Screen, this, EM_TRUE, OnTouch);
-    emscripten_set_mousedown_callback(Screen, this, EM_TRUE, OnMouse);
-    // A release off the canvas still ends the press (and makes no tap there).
-    emscripten_set_mouseup_callback(Screen, this, EM_TRUE, OnMouse);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+    Listen(this);
     web_back_install();
 }
 
