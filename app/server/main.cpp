@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     ServerLog::Write("listening on " + settings.address + ":" + std::to_string(server.Port()) +
                      (settings.staticDir.empty() ? "" : ", static files from " + settings.staticDir) +
                      (settings.databasePath.empty() ? ", analytics off" : ", analytics into " + settings.databasePath) +
-                     ", " + std::to_string(server.SocketThreads()) + " socket threads");
+                     ", " + std::to_string(server.SocketThreads()) + " socket threads, writes with " +
+                     server.WritePath());
     server.Run();
     ServerLog::Write("stopped");
     return 0;

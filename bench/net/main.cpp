@@ -268,7 +268,8 @@ void StopChild(pid_t pid) {
 struct Options {
     std::vector<int> rooms = {10, 100, 1000};
     // "snakes", "colyseus", or "snakes@PATH": snakes-server built elsewhere
-    // (e.g. before a change), compared in the same run.
+    // (e.g. before a change), compared in the same run; "+NAME=VALUE" after
+    // either gives that server a setting (snakes+io-uring=off).
     std::vector<std::string> peers = {"snakes", "colyseus"};
     int repeat = 3;  // rounds of every peer at every room count, interleaved
     int serverCores = 4;  // cores of each server compared (its own ones)
@@ -320,8 +321,12 @@ struct RunResult {
 
 bool IsSnakes(const std::string& peer) { return peer.rfind("snakes", 0) == 0; }
 
+// snakes[@PATH][+NAME=VALUE]..., or colyseus.
 bool IsPeer(const std::string& peer) {
-    return peer == "snakes" || peer == "colyseus" || (peer.rfind("snakes@", 0) == 0 && peer.size() > 7);
+    if (peer == "colyseus") return true;
+    if (!IsSnakes(peer)) return false;
+    std::string build = peer.substr(0, peer.find('+'));
+    return build == "snakes" || (build.rfind("snakes@", 0) == 0 && build.size() > 7);
 }
 
 cmdline::OptionTable Table(Options& o) {
@@ -375,7 +380,8 @@ cmdline::OptionTable Table(Options& o) {
     t.Number("seconds", "N", "seconds measured in each run", o.seconds, 0.5, 3600);
     t.Number("warmup", "N", "seconds of load before the measuring starts", o.warmup, 0, 600);
     t.List("peers", "snakes,colyseus",
-           "servers compared: snakes, colyseus, snakes@PATH (another snakes-server build, e.g. before a change)",
+           "servers compared: snakes, colyseus, snakes@PATH (another snakes-server build, e.g. before a change); "
+           "+NAME=VALUE after a snakes one gives it a setting (snakes+io-uring=off)",
            o.peers);
     t.Whole("repeat", "N", "rounds of every server at every room count, interleaved", o.repeat, 1, 1000);
     t.Whole("server-cores", "N", "cores of each server compared, its own; the load processes get the rest",
@@ -401,7 +407,12 @@ pid_t StartServer(const Options& o, const std::string& peer, int port, bool idle
     Child c;
     const std::vector<int>& cpus = o.peerCpus.at(peer);
     if (IsSnakes(peer)) {
-        std::string bin = peer.size() > 7 && peer[6] == '@' ? peer.substr(7) : o.serverBin;
+        // snakes[@PATH][+NAME=VALUE]...: another build, and settings of its own.
+        std::string spec = peer.substr(6);
+        std::vector<std::string> extra;
+        for (std::size_t plus; (plus = spec.rfind('+')) != std::string::npos; spec.erase(plus))
+            extra.insert(extra.begin(), "--" + spec.substr(plus + 1));
+        std::string bin = !spec.empty() && spec[0] == '@' ? spec.substr(1) : o.serverBin;
         std::vector<std::string> args = {bin, "--port", std::to_string(port), "--quiet", "--db", "",
                                          "--max-connections", "19000", "--max-rooms", "10000",
                                          // Every load process is on loopback: one address for all.
@@ -413,6 +424,7 @@ pid_t StartServer(const Options& o, const std::string& peer, int port, bool idle
             args.push_back("--threads");
             args.push_back(std::to_string(threads));
         }
+        args.insert(args.end(), extra.begin(), extra.end());
         c = Spawn(args, "", false, cpus);
     } else {
         c = Spawn({"node", "server.js", std::to_string(port)}, o.colyseusDir, false, cpus);
@@ -580,7 +592,7 @@ int main(int argc, char** argv) {
         cmdline::OptionTable::Result parsed = table.Parse(argc, argv);
         for (const std::string& peer : o.peers)
             if (parsed && !IsPeer(peer))
-                parsed = {false, false, "--peers: no such server '" + peer + "' (snakes, colyseus or snakes@PATH)"};
+                parsed = {false, false, "--peers: no such server '" + peer + "' (snakes, colyseus or snakes@PATH, each snakes one +NAME=VALUE)"};
         if (parsed && o.peers.empty()) parsed = {false, false, "--peers needs at least one server"};
         if (!parsed) {
             std::fprintf(stderr, "snakes-net-load: %s (see --help)\n", parsed.error.c_str());
@@ -621,7 +633,7 @@ int main(int argc, char** argv) {
     for (const auto& peer : o.peers) std::printf(" %s %s;", Label(o.peers, peer).c_str(), CpuList(o.peerCpus[peer]).c_str());
     std::printf(" load processes %s (one core each, in turn)\n", CpuList(o.loadCpus).c_str());
     for (const auto& peer : o.peers)
-        if (Label(o.peers, peer) != peer) std::printf("%s is %s\n", Label(o.peers, peer).c_str(), peer.substr(7).c_str());
+        if (Label(o.peers, peer) != peer) std::printf("%s is %s\n", Label(o.peers, peer).c_str(), peer.c_str());
     std::printf("load average at start: %s\n", LoadAverage().c_str());
     std::printf("flags: S = server saturated (p50 over 5 ms, or under 97%% of the messages relayed), "
                 "L = a load process over half a core, C = other work took the cores (the server's threads or a load "

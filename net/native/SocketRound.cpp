@@ -2,11 +2,15 @@
 
 #include "net/native/SocketRound.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <shared_mutex>
 
 #include "net/native/SocketService.h"
+#include "net/native/UringWriter.h"
 #include "net/native/WsLink.h"
 
 namespace net::native {
@@ -27,15 +31,50 @@ thread_local bool handOverPosted = false;
 thread_local RoomServer::RelayCounts relayCounts;  // published with each sweep
 thread_local std::vector<std::shared_ptr<WsLink>> toFlush;
 thread_local bool flushPosted = false;
+thread_local std::unique_ptr<UringWriter> writer;  // null: this thread writes with sendmsg
+thread_local bool pipeSignalBlocked = false;  // by Begin, for the writer
+// Passes over the links that had more queued while their write was out,
+// before the rest is written with sendmsg.
+constexpr int MaxWritePasses = 3;
+
+// A write through io_uring has no MSG_NOSIGNAL: to a socket the client has
+// closed it raises SIGPIPE in this thread, which the program may not
+// ignore (a game that serves its own rooms). The thread blocks the signal
+// while it serves, and drops what was raised before it unblocks it.
+void BlockPipeSignal() {
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    if (pthread_sigmask(SIG_BLOCK, &pipe, &old) == 0) pipeSignalBlocked = !sigismember(&old, SIGPIPE);
+}
+
+void UnblockPipeSignal() {
+    if (!pipeSignalBlocked) return;
+    pipeSignalBlocked = false;
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    timespec now{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+}
 
 }  // namespace
 
-void SocketRound::Begin(SocketService&, SocketWorker& worker, std::size_t index) {
+void SocketRound::Begin(SocketService& service, SocketWorker& worker, std::size_t index) {
     currentWorker = &worker;
     threadBit = std::uint64_t(1) << (index % 63);
+    if (!service.uringWrites) return;
+    std::string why;
+    writer = UringWriter::Open(why);
+    if (writer) BlockPipeSignal();
+    else service.Log("socket thread " + std::to_string(index) + " writes with sendmsg: " + why);
 }
 
 void SocketRound::End(SocketService& service) {
+    writer.reset();
+    UnblockPipeSignal();
     Publish(service);
     // Nothing is written after the loop ends; what this thread still holds
     // goes before the server does.
@@ -113,18 +152,59 @@ void SocketRound::FlushNow() {
     flushPosted = false;
     std::vector<std::shared_ptr<WsLink>> links;
     links.swap(toFlush);
-    for (auto& l : links) l->Flush();
+    if (writer) WriteTogether(links);
+    else for (auto& l : links) l->Flush();
     // Keep the vector's memory for the next round.
     links.clear();
     if (toFlush.empty()) toFlush.swap(links);
 }
 
+// Every link's write in one submission: each link's queue is copied to the
+// writer's arena, the kernel writes them all in one system call, and each
+// link takes its result. A round with more than the arena holds submits
+// again; a link that had more queued while its write was out (by another
+// thread) goes in another pass.
+void SocketRound::WriteTogether(std::vector<std::shared_ptr<WsLink>>& links) {
+    static thread_local std::vector<std::shared_ptr<WsLink>> staged, again;
+    static thread_local std::vector<UringWriter::Completion> done;
+    std::size_t next = 0;
+    int passes = 1;
+    while (writer) {
+        while (next < links.size()) {
+            auto s = links[next]->Stage(*writer, static_cast<std::uint32_t>(staged.size()));
+            if (s == WsLink::Staging::Full) break;
+            if (s == WsLink::Staging::Staged) staged.push_back(links[next]);
+            ++next;
+        }
+        if (!staged.empty()) {
+            done.clear();
+            bool ringAlive = writer->Submit(done);
+            CountWriteCall();
+            for (const UringWriter::Completion& c : done)
+                if (staged[c.tag]->Landed(c.result)) again.push_back(staged[c.tag]);
+            staged.clear();
+            // A ring the kernel stopped answering is given up; this thread
+            // writes with sendmsg from here on.
+            if (!ringAlive) writer.reset();
+            if (next < links.size()) continue;
+        }
+        if (again.empty() || passes++ == MaxWritePasses) break;
+        links.swap(again);
+        again.clear();
+        next = 0;
+    }
+    for (; next < links.size(); ++next) links[next]->Flush();
+    for (auto& l : again) l->Flush();
+    again.clear();
+}
+
 void SocketRound::Publish(SocketService& service) {
     service.rooms.PublishCounts(relayCounts);
-    if (roundWrites == 0) return;
+    if (roundWrites == 0 && roundCalls == 0) return;
     service.rooms.Metrics().writesOut.fetch_add(roundWrites, std::memory_order_relaxed);
     service.rooms.Metrics().bytesOut.fetch_add(roundBytes, std::memory_order_relaxed);
-    roundWrites = roundBytes = 0;
+    service.rooms.Metrics().writeCalls.fetch_add(roundCalls, std::memory_order_relaxed);
+    roundWrites = roundBytes = roundCalls = 0;
 }
 
 CoreLock::~CoreLock() {

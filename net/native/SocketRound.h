@@ -19,7 +19,9 @@ class WsLink;
 // hold of its lock (HandOverLater); the frames that produced, for links of
 // any thread, are written by this thread at the end of the round, one
 // gathered write per link (FlushLater). So a burst costs one lock and one
-// system call per link, not one of each per message.
+// system call per link, not one of each per message; with io_uring (the
+// io-uring setting, where the kernel allows it) the round's writes to all
+// those links go in one system call together (see UringWriter).
 //
 // Threading: all of it is thread-local state of the calling thread, used by
 // that thread only; no call here may be made for another thread. A thread
@@ -59,16 +61,21 @@ public:
         ++roundWrites;
         roundBytes += bytes;
     }
+    // A system call that wrote to links: one sendmsg, or one io_uring
+    // submission of many links' writes.
+    static void CountWriteCall() { ++roundCalls; }
     // Adds this thread's counts to the service's metrics.
     static void Publish(SocketService& service);
 
 private:
     static void FlushNow();
+    static void WriteTogether(std::vector<std::shared_ptr<WsLink>>& links);
 
     // Plain thread data read on every frame queued and every write.
     static inline thread_local std::uint64_t threadBit = std::uint64_t(1) << 63;
     static inline thread_local std::uint64_t roundWrites = 0;
     static inline thread_local std::uint64_t roundBytes = 0;
+    static inline thread_local std::uint64_t roundCalls = 0;
 };
 
 }  // namespace net::native

@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include "net/native/UringWriter.h"
+
 #include <algorithm>
 #include <boost/asio/error.hpp>
 #include <boost/beast/core/error.hpp>
@@ -45,6 +47,8 @@ SocketService::SocketService(ServerSettings s, RoomServer::Clock clock, Logger l
       rooms(settings.limits, std::move(clock), MakeRoomLogger()),
       router(settings, rooms.Metrics()) {
     linkCap = static_cast<int>(std::min<std::size_t>(settings.limits.maxConnections, 1 << 30));
+    if (settings.ioUring == ServerSettings::IoUring::Off) writePathWhy = "io-uring off";
+    else uringWrites = UringWriter::Probe(writePathWhy);
 }
 
 RoomServer::Logger SocketService::MakeRoomLogger() {

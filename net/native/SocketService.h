@@ -152,6 +152,11 @@ struct SocketService {
     // most this many: max-connections, or fewer when the open-files limit
     // would not hold them (see Listener).
     std::atomic<int> linkCap{0};
+    // Whether the socket threads write through io_uring (the io-uring
+    // setting and what the kernel allows, tried once at start); when not,
+    // `writePathWhy` says why.
+    bool uringWrites = false;
+    std::string writePathWhy;
     std::deque<SocketWorker> workers;
     RoomServerLock core;
     RoomServer rooms;

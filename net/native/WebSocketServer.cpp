@@ -46,6 +46,10 @@ public:
           graceTimer(service.workers[0].ioc) {}
 
     bool Listen(std::string& error, bool* addressInUse) {
+        if (service.settings.ioUring == ServerSettings::IoUring::On && !service.uringWrites) {
+            error = "io-uring on, but " + service.writePathWhy;
+            return false;
+        }
         if (!service.router.OpenStore(error)) return false;
         if (!listener.Listen(error, addressInUse)) return false;
         port = listener.Port();
@@ -78,6 +82,9 @@ public:
 
     int LinkCap() const { return service.linkCap; }
     int SocketThreads() const { return static_cast<int>(service.workers.size()); }
+    std::string WritePath() const {
+        return service.uringWrites ? "io_uring" : "sendmsg (" + service.writePathWhy + ")";
+    }
 
     void Stop(std::string cause) {
         asio::post(service.workers[0].ioc, [this, cause] { Shutdown(cause); });
@@ -191,6 +198,7 @@ int WebSocketServer::Port() const { return impl->port; }
 
 int WebSocketServer::LinkCap() const { return impl->LinkCap(); }
 int WebSocketServer::SocketThreads() const { return impl->SocketThreads(); }
+std::string WebSocketServer::WritePath() const { return impl->WritePath(); }
 
 void WebSocketServer::StopOnSignals(std::initializer_list<int> signals) { impl->StopOnSignals(signals); }
 

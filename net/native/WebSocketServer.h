@@ -40,6 +40,11 @@ public:
     // Socket threads Run() serves on: the `threads` setting, or by default
     // one per core the process may run on (its CPU affinity), at most 8.
     int SocketThreads() const;
+    // How the socket threads write to the links: "io_uring" (every link's
+    // frames of a round in one submission), or "sendmsg (REASON)" when the
+    // io-uring setting or the kernel rules it out. A thread whose own ring
+    // cannot be set up writes with sendmsg and says so in the log.
+    std::string WritePath() const;
     // Before Run(): a stop with the cause "serverShutdown" when one of these
     // signals arrives, watched by the service's own loop.
     void StopOnSignals(std::initializer_list<int> signals);

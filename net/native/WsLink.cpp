@@ -16,6 +16,7 @@
 #include "net/Protocol.h"
 #include "net/native/SocketRound.h"
 #include "net/native/SocketService.h"
+#include "net/native/UringWriter.h"
 
 namespace net::native {
 
@@ -139,7 +140,9 @@ void WsLink::QueueCloseLocked(std::uint16_t code, std::string_view reason) {
 }
 
 void WsLink::DropQueuedLocked() {
-    while (queue.size() > (frontSent > 0 ? 1u : 0u)) {
+    // Frames a write has begun on, or holds in flight, are finished.
+    std::size_t keep = std::max<std::size_t>(frontSent > 0 ? 1u : 0u, inFlightFrames);
+    while (queue.size() > keep) {
         queuedBytes -= queue.back().payload->size();
         queue.pop_back();
     }
@@ -149,7 +152,7 @@ void WsLink::DropQueuedLocked() {
 // frames. What it does not take waits for the socket to become writable
 // (on the owner thread).
 void WsLink::WriteLocked() {
-    while (socketOpen && !waitingWritable && !queue.empty()) {
+    while (socketOpen && !waitingWritable && !inFlight && !queue.empty()) {
         iovec iov[MaxIov * 2];
         std::size_t count = 0;
         std::size_t skip = frontSent;
@@ -165,6 +168,7 @@ void WsLink::WriteLocked() {
         msg.msg_iov = iov;
         msg.msg_iovlen = count;
         ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        SocketRound::CountWriteCall();
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -177,23 +181,30 @@ void WsLink::WriteLocked() {
             return RunOnOwner([](WsLink& s) { s.CloseSocket(); });
         }
         SocketRound::CountWrite(static_cast<std::uint64_t>(n));
-        auto left = static_cast<std::size_t>(n);
-        while (left > 0) {
-            Outgoing& front = queue.front();
-            std::size_t total = front.headerBytes + front.payload->size();
-            if (frontSent + left < total) {
-                frontSent += left;
-                break;
-            }
-            left -= total - frontSent;
-            frontSent = 0;
-            if (front.opcode == OpClose) closeWritten = true;
-            queuedBytes -= front.payload->size();
-            queue.pop_front();
-        }
+        AdvanceLocked(static_cast<std::size_t>(n));
     }
-    // Our close is out: the link ends when the client answers it, at once
-    // when the client closed first or broke the protocol.
+    AfterWriteLocked();
+}
+
+void WsLink::AdvanceLocked(std::size_t left) {
+    while (left > 0) {
+        Outgoing& front = queue.front();
+        std::size_t total = front.headerBytes + front.payload->size();
+        if (frontSent + left < total) {
+            frontSent += left;
+            break;
+        }
+        left -= total - frontSent;
+        frontSent = 0;
+        if (front.opcode == OpClose) closeWritten = true;
+        queuedBytes -= front.payload->size();
+        queue.pop_front();
+    }
+}
+
+// Our close is out: the link ends when the client answers it, at once
+// when the client closed first or broke the protocol.
+void WsLink::AfterWriteLocked() {
     if (closeWritten && !closeTimed) {
         closeTimed = true;
         bool endNow = peerClosed || failed;
@@ -202,6 +213,77 @@ void WsLink::WriteLocked() {
             else if (s.closeStartedMs < 0) s.closeStartedMs = NowMs();
         });
     }
+}
+
+WsLink::Staging WsLink::Stage(UringWriter& writer, std::uint32_t tag) {
+    std::lock_guard<std::mutex> lock(outMutex);
+    listedBy &= ~SocketRound::ThreadBit();
+    if (!socketOpen || waitingWritable || inFlight || queue.empty()) return Staging::Nothing;
+    std::size_t space = writer.Space();
+    if (space == 0) return Staging::Full;
+    std::size_t unsent = 0;
+    for (const Outgoing& o : queue) unsent += o.headerBytes + o.payload->size();
+    unsent -= frontSent;
+    // A link that does not fit waits for a submission of its own, where it
+    // goes whole or, beyond the arena, in the arena's first bytes.
+    if (unsent > space && !writer.Empty()) return Staging::Full;
+    char* out = writer.Next();
+    std::size_t copied = 0, frames = 0, skip = frontSent;
+    for (auto it = queue.begin(); it != queue.end() && copied < space; ++it, ++frames) {
+        std::size_t h = it->headerBytes;
+        if (skip < h) {
+            std::size_t n = std::min(h - skip, space - copied);
+            std::memcpy(out + copied, it->header + skip, n);
+            copied += n;
+            skip = h;
+        }
+        std::size_t p = skip - h;
+        std::size_t n = std::min(it->payload->size() - p, space - copied);
+        std::memcpy(out + copied, it->payload->data() + p, n);
+        copied += n;
+        skip = 0;
+    }
+    inFlight = true;
+    inFlightFrames = frames;
+    inFlightBytes = copied;
+    writer.Add(fd, copied, tag);
+    return Staging::Staged;
+}
+
+bool WsLink::Landed(int result) {
+    std::lock_guard<std::mutex> lock(outMutex);
+    std::size_t staged = inFlightBytes;
+    inFlight = false;
+    inFlightFrames = inFlightBytes = 0;
+    if (closeWhenLanded) {
+        // Closed while the write was out; the descriptor could not go then.
+        RunOnOwner([](WsLink& s) { s.CloseDescriptor(); });
+        return false;
+    }
+    if (!socketOpen) return false;
+    if (result == -ECANCELED) return true;  // never left: written again
+    if (result == -EAGAIN || result == -EWOULDBLOCK) {
+        WaitWritableLocked();
+        return false;
+    }
+    if (result < 0) {
+        failed = true;
+        DropAllLocked();
+        RunOnOwner([](WsLink& s) { s.CloseSocket(); });
+        return false;
+    }
+    SocketRound::CountWrite(static_cast<std::uint64_t>(result));
+    // Fewer bytes taken than staged means the socket is full: the rest
+    // waits for it. All of them: what is left was queued meanwhile, or did
+    // not fit the arena, and is staged again.
+    AdvanceLocked(static_cast<std::size_t>(result));
+    AfterWriteLocked();
+    if (queue.empty()) return false;
+    if (static_cast<std::size_t>(result) < staged) {
+        WaitWritableLocked();
+        return false;
+    }
+    return true;
 }
 
 void WsLink::DropAllLocked() {
@@ -444,14 +526,17 @@ void WsLink::LinkLost(beast::error_code ec) {
     CloseSocket();
 }
 
-// On the owner thread only. After this no thread touches the descriptor.
+// On the owner thread only. After this no thread starts a write to the
+// descriptor; one already out keeps it open until it lands.
 void WsLink::CloseSocket() {
+    bool held;
     {
         std::lock_guard<std::mutex> lock(outMutex);
         if (!socketOpen) return;
         socketOpen = false;
         closing = true;
         DropAllLocked();
+        held = closeWhenLanded = inFlight;
     }
     if (connectionId) SocketRound::HandOverNow(service);
     if (std::uint64_t id = connectionId.exchange(0)) {
@@ -459,6 +544,10 @@ void WsLink::CloseSocket() {
         service.rooms.ConnectionClosed(id);
     }
     worker.sessions.erase(this);
+    if (!held) CloseDescriptor();
+}
+
+void WsLink::CloseDescriptor() {
     beast::error_code ec;
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);

@@ -24,6 +24,7 @@ namespace net::native {
 
 struct SocketService;
 struct SocketWorker;
+class UringWriter;
 
 // One WebSocket connection: the room server's IFramePeer.
 //
@@ -72,6 +73,16 @@ public:
     // Writes what is queued, on whichever thread queued it.
     void Flush();
 
+    // The same through a thread's io_uring writer (see SocketRound): Stage
+    // copies what is queued into the writer's arena and marks it in flight;
+    // once the writer has submitted, Landed takes the result. Full: the
+    // writer has no room left for this link, which goes in the next
+    // submission. Landed is true when the link took everything and has more
+    // queued meanwhile, to be staged again.
+    enum class Staging { Nothing, Staged, Full };
+    Staging Stage(UringWriter& writer, std::uint32_t tag);
+    bool Landed(int result);
+
     // On the owner thread, a few times a second: keep-alive pings, the idle
     // timeout and the end of a close handshake the client never answers.
     void Sweep(std::int64_t nowMs);
@@ -110,6 +121,9 @@ private:
     void QueueCloseLocked(std::uint16_t code, std::string_view reason);
     void DropQueuedLocked();
     void WriteLocked();
+    // Takes `n` written bytes off the front of the queue.
+    void AdvanceLocked(std::size_t n);
+    void AfterWriteLocked();
     void DropAllLocked();
     void WaitWritableLocked();
 
@@ -132,6 +146,7 @@ private:
     void ProtocolFailure(const WsFrameReader::Item& item);
     void LinkLost(boost::system::error_code ec);
     void CloseSocket();
+    void CloseDescriptor();
 
     SocketService& service;
     SocketWorker& worker;
@@ -157,6 +172,15 @@ private:
     std::deque<Outgoing> queue;
     std::size_t frontSent = 0;  // bytes of the front frame already written
     std::size_t queuedBytes = 0;  // payload bytes not yet written
+    // A write of another thread's io_uring round holds the descriptor (and
+    // the first inFlightFrames of the queue, whose bytes it copied): no
+    // other write starts, those frames stay queued until it lands, and the
+    // descriptor stays open (closeWhenLanded), so its number cannot be
+    // reused by a new socket the write would then go to.
+    bool inFlight = false;
+    std::size_t inFlightFrames = 0;
+    std::size_t inFlightBytes = 0;
+    bool closeWhenLanded = false;
     bool socketOpen = true;
     std::uint64_t listedBy = 0;  // the threads whose flush list holds this link
     bool waitingWritable = false;

@@ -46,6 +46,7 @@ std::string ServerMetrics::ToText() const {
         << "snakes_messages_out_total " << messagesOut.load() << "\n"
         << "snakes_writes_out_total " << writesOut.load() << "\n"
         << "snakes_bytes_out_total " << bytesOut.load() << "\n"
+        << "snakes_write_calls_total " << writeCalls.load() << "\n"
         << "snakes_http_requests_total " << httpRequests.load() << "\n"
         << "snakes_analytics_events_stored_total " << analyticsEventsStored.load() << "\n";
     std::lock_guard<std::mutex> lock(tablesMutex);

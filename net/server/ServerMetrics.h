@@ -29,6 +29,7 @@ struct ServerMetrics {
     Counter messagesOut{0};  // one per receiver
     Counter writesOut{0};  // socket writes (several messages may share one)
     Counter bytesOut{0};
+    Counter writeCalls{0};  // system calls that wrote them (one io_uring submission may carry many links' writes)
     Counter httpRequests{0};
     Counter analyticsEventsStored{0};
 

@@ -92,6 +92,11 @@ OptionTable Table(ServerSettings& s) {
     whole("max-pending-per-address", "N",
           "links of one address that have not yet said hello (HTTP or WebSocket) at once; more are refused",
           s.maxPendingPerAddress, 1, 1000000);
+    using IoUring = ServerSettings::IoUring;
+    t.Choice("io-uring",
+             "write every link's frames of a round in one io_uring submission (auto: where the kernel allows it, "
+             "on: refuse to start without it, off: one sendmsg per link)",
+             s.ioUring, {{"auto", IoUring::Auto}, {"on", IoUring::On}, {"off", IoUring::Off}});
     t.Flag("quiet", "no connection log", s.quiet);
     t.Flag("settings-table", "the settings as the Markdown table of docs/server.md", s.settingsTable).CommandLineOnly();
     return t;

@@ -47,6 +47,11 @@ struct ServerSettings {
     // refused at once, so one address cannot hold the port with silent
     // connections.
     int maxPendingPerAddress = 128;
+    // How the socket threads write: a round's writes to every link in one
+    // io_uring submission, or one sendmsg per link. Auto uses io_uring where
+    // the build and the kernel allow it; On refuses to start without it.
+    enum class IoUring { Auto, On, Off };
+    IoUring ioUring = IoUring::Auto;
     RoomServer::Limits limits;
 
     // Applies the command line. False with `error` set when an argument is

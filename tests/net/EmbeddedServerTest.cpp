@@ -44,6 +44,7 @@ std::string Get(int port, const std::string& path, const std::string& extra = ""
 ServerSettings TestSettings() {
     ServerSettings s = EmbeddedServer::DefaultSettings();
     s.port = 0;
+    s.ioUring = TestWritePath();
     return s;
 }
 

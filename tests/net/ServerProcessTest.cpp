@@ -24,6 +24,8 @@ namespace {
 class ServerProcess {
 public:
     explicit ServerProcess(std::vector<std::string> args) {
+        args.push_back("--io-uring");
+        args.push_back(TestWritePathArgument());
         int out[2];
         if (::pipe(out) != 0) return;
         pid = ::fork();

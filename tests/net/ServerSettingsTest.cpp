@@ -18,11 +18,15 @@ TEST(ServerSettings, DefaultsListenOnLoopbackOnTheGamesPort) {
 
 TEST(ServerSettings, TheCommandLineOverridesTheConfigFile) {
     std::string path = ::testing::TempDir() + "snakes-server-test.conf";
-    std::ofstream(path) << "# a comment\nport = 9000\naddress=0.0.0.0\nmax-rooms = 10\nallow-origin = http://a:1, http://b:2\n";
-    const char* argv[] = {"snakes-server", "--config", path.c_str(), "--port", "9001", "--quiet", "--max-frame-bytes=8192"};
+    std::ofstream(path) << "# a comment\nport = 9000\naddress=0.0.0.0\nmax-rooms = 10\nallow-origin = http://a:1, http://b:2\n"
+                       << "io-uring = on\nthreads = 3\n";
+    const char* argv[] = {"snakes-server", "--config", path.c_str(), "--port", "9001", "--quiet", "--max-frame-bytes=8192",
+                          "--io-uring", "off"};
     ServerSettings s;
     std::string error;
-    ASSERT_TRUE(s.ParseArguments(7, argv, error)) << error;
+    ASSERT_TRUE(s.ParseArguments(9, argv, error)) << error;
+    EXPECT_EQ(s.ioUring, ServerSettings::IoUring::Off);
+    EXPECT_EQ(s.threads, 3);
     EXPECT_EQ(s.port, 9001);
     EXPECT_EQ(s.address, "0.0.0.0");
     EXPECT_EQ(s.limits.maxRooms, 10u);
@@ -49,6 +53,7 @@ TEST(ServerSettings, UnknownOrUnfitSettingsAreRefusedWithAReason) {
         {{"x", "--quiet=banana"}, "--quiet needs yes or no"},
         {{"x", "--analytics-rate", "2/s"}, "--analytics-rate needs a number from 0.01 to 1000000"},
         {{"x", "--address="}, "--address needs an address"},
+        {{"x", "--io-uring", "yes"}, "--io-uring needs auto, on or off"},
     };
     for (const Case& c : cases) {
         ServerSettings s;

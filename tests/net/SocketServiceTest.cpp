@@ -39,6 +39,7 @@ ServerSettings SpreadSettings() {
     // Every link on a thread of its own: the listener then always accepts
     // for a thread other than its own.
     s.linksPerThread = 1;
+    s.ioUring = TestWritePath();
     return s;
 }
 

@@ -1,13 +1,18 @@
 #include "tests/net/TestBed.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <iostream>
 #include <future>
 #include <mutex>
 
 #include "net/LoopbackTransport.h"
 #include "net/Protocol.h"
 #include "net/native/WebSocketServer.h"
+#include "net/native/UringWriter.h"
 #include "net/native/WebSocketTransport.h"
 
 namespace net::test {
@@ -17,7 +22,9 @@ struct TestBed::Socket {
     std::thread thread;
 };
 
-TestBed::TestBed(Kind kind, RoomServer::Limits limits) : kind(kind) {
+TestBed::TestBed(Kind kind, RoomServer::Limits limits) : TestBed(kind, limits, TestWritePath()) {}
+
+TestBed::TestBed(Kind kind, RoomServer::Limits limits, ServerSettings::IoUring writes) : kind(kind) {
     auto clock = [this] { return now.load(); };
     if (kind == Kind::Loopback) {
         loopbackServer = std::make_unique<RoomServer>(limits, clock);
@@ -30,6 +37,7 @@ TestBed::TestBed(Kind kind, RoomServer::Limits limits) : kind(kind) {
     settings.limits = limits;
     settings.threads = kind == Kind::SocketThreads ? 4 : 1;
     settings.linksPerThread = 1;  // links spread over the threads, so members sit apart
+    settings.ioUring = writes;
     socket = std::make_unique<Socket>();
     socket->server = std::make_unique<WebSocketServer>(settings, clock);
     std::string error;
@@ -45,6 +53,8 @@ TestBed::~TestBed() {
 }
 
 int TestBed::Port() const { return socket ? socket->server->Port() : 0; }
+
+std::string TestBed::WritePath() const { return socket ? socket->server->WritePath() : "loopback"; }
 
 std::unique_ptr<ITransport> TestBed::MakeTransport(bool batch) {
     if (kind == Kind::Loopback) return std::make_unique<LoopbackTransport>(*loopbackServer);
@@ -172,6 +182,46 @@ void Settle(TestBed& bed, std::vector<TestClient*> clients, std::vector<RawLink*
         bed.Pump();
     }
 }
+
+std::string IoUringRefusal() {
+    static const std::string refusal = [] {
+        std::string why;
+        return native::UringWriter::Probe(why) ? std::string() : why;
+    }();
+    return refusal;
+}
+
+namespace {
+
+std::string WritePathAsked() {
+    const char* asked = std::getenv("SNAKES_TEST_IO_URING");
+    return asked ? asked : "";
+}
+
+// Says at the start which path the socket tests write with, and skips them
+// all when io_uring is asked for and refused.
+class WritePathCheck : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (WritePathAsked() == "on" && !IoUringRefusal().empty())
+            GTEST_SKIP() << "SNAKES_TEST_IO_URING=on, but io_uring is refused here: " << IoUringRefusal();
+        if (WritePathAsked() != "off" && !IoUringRefusal().empty())
+            std::cout << "io_uring is refused here (" << IoUringRefusal() << "): socket tests write with sendmsg\n";
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const writePathCheck = ::testing::AddGlobalTestEnvironment(new WritePathCheck);
+
+}  // namespace
+
+ServerSettings::IoUring TestWritePath() {
+    std::string asked = WritePathAsked();
+    if (asked == "off") return ServerSettings::IoUring::Off;
+    if (asked == "on" || IoUringRefusal().empty()) return ServerSettings::IoUring::On;
+    return ServerSettings::IoUring::Off;
+}
+
+std::string TestWritePathArgument() { return TestWritePath() == ServerSettings::IoUring::On ? "on" : "off"; }
 
 std::string KindName(TestBed::Kind kind) {
     switch (kind) {

@@ -25,7 +25,9 @@ class TestBed {
 public:
     enum class Kind { Loopback, Socket, SocketThreads };
 
+    // `writes`: how the socket server writes (TestWritePath() unless named).
     explicit TestBed(Kind kind, RoomServer::Limits limits = {});
+    TestBed(Kind kind, RoomServer::Limits limits, ServerSettings::IoUring writes);
     ~TestBed();
 
     Kind GetKind() const { return kind; }
@@ -40,6 +42,8 @@ public:
     // Runs on the service's thread and waits for it.
     void OnServer(std::function<void(RoomServer&)> work);
     int Port() const;
+    // The socket server's write path (WebSocketServer::WritePath()).
+    std::string WritePath() const;
 
 private:
     Kind kind;
@@ -131,5 +135,16 @@ bool WaitUntil(TestBed& bed, std::vector<TestClient*> clients, const std::functi
 void Settle(TestBed& bed, std::vector<TestClient*> clients, std::vector<RawLink*> links = {});
 
 std::string KindName(TestBed::Kind kind);
+
+// How every socket server the tests start writes to its links, so the whole
+// socket suite runs over each write path: with SNAKES_TEST_IO_URING=off
+// with sendmsg; otherwise (=on, or unset) through io_uring, which a server
+// then refuses to start without. Where the kernel refuses io_uring, unset
+// means sendmsg (said once, at the start), and =on skips every test.
+ServerSettings::IoUring TestWritePath();
+// The same as snakes-server's command-line value ("on" or "off").
+std::string TestWritePathArgument();
+// Empty when io_uring works here, else why not.
+std::string IoUringRefusal();
 
 }  // namespace net::test

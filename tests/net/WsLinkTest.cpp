@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/native/WebSocketServer.h"
 #include "tests/net/TestBed.h"
 
 namespace net::test {
@@ -27,10 +29,13 @@ std::string Frame(unsigned char opcode, const std::string& payload, bool fin = t
     unsigned char mask = masked ? 0x80 : 0;
     if (n < 126) {
         out.push_back(static_cast<char>(mask | n));
-    } else {
+    } else if (n < 65536) {
         out.push_back(static_cast<char>(mask | 126));
         out.push_back(static_cast<char>(n >> 8));
         out.push_back(static_cast<char>(n & 0xFF));
+    } else {
+        out.push_back(static_cast<char>(mask | 127));
+        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xFF));
     }
     const char key[4] = {0x11, 0x5a, 0x7e, 0x03};
     if (masked) out.append(key, 4);
@@ -51,7 +56,9 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     }
-    ~HandClient() { ::close(fd); }
+    ~HandClient() {
+        if (fd >= 0) ::close(fd);
+    }
 
     // The upgrade request, with `after` sent in the same write.
     bool Upgrade(const std::string& after = "") {
@@ -63,6 +70,13 @@ public:
         bool switched = in.compare(0, 12, "HTTP/1.1 101") == 0;
         in.erase(0, end);
         return switched;
+    }
+    // Ends the link as a client that vanishes does: a reset, no close.
+    void Reset() {
+        linger abort{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::close(fd);
+        fd = -1;
     }
     void Write(const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
 
@@ -77,7 +91,12 @@ public:
                 auto b = reinterpret_cast<const unsigned char*>(in.data());
                 std::size_t n = b[1] & 0x7F, header = 2;
                 if (n == 126 && in.size() >= 4) n = (b[2] << 8) | b[3], header = 4;
-                bool complete = (b[1] & 0x7F) != 126 || in.size() >= 4;
+                bool complete = (b[1] & 0x7F) < 126 || in.size() >= header + (n == 127 ? 8u : 0u);
+                if (n == 127 && in.size() >= 10) {
+                    n = 0;
+                    for (int i = 2; i < 10; ++i) n = (n << 8) | b[i];
+                    header = 10;
+                }
                 if ((b[1] & 0x80) == 0 && complete && in.size() >= header + n) {
                     ServerFrame f{b[0] & 0x0F, in.substr(header, n)};
                     in.erase(0, header + n);
@@ -200,13 +219,9 @@ TEST(WsLink, TheServiceClosesWithACodeAndACauseAndWaitsForTheAnswer) {
     EXPECT_TRUE(c.Ended());
 }
 
-TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn) {
-    RoomServer::Limits limits;
-    limits.maxOutboundBytes = 64 * 1024;
-    limits.messageRate = 1e6;
-    limits.messageBurst = 1e6;
-    TestBed bed(TestBed::Kind::SocketThreads, limits);
-    TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
+// Two members in room "r" (on threads of their own in a SocketThreads bed);
+// the second records the calls to view 1.
+void MeetInRoom(TestBed& bed, TestClient& a, TestClient& b) {
     for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->client.Connect("02"));
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] {
         return a.client.GetState() == RoomClient::State::ConnectedToMaster &&
@@ -217,6 +232,16 @@ TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn
     ASSERT_TRUE(b.client.JoinRoom("r"));
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.client.InRoom(); }));
     b.client.RegisterView(1, &b.recorder);
+}
+
+TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn) {
+    RoomServer::Limits limits;
+    limits.maxOutboundBytes = 64 * 1024;
+    limits.messageRate = 1e6;
+    limits.messageBurst = 1e6;
+    TestBed bed(TestBed::Kind::SocketThreads, limits);
+    TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
+    ASSERT_NO_FATAL_FAILURE(MeetInRoom(bed, a, b));
     HandClient slow(bed.Port(), 4096);
     ASSERT_TRUE(slow.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("entered 3"); }));
@@ -401,6 +426,188 @@ TEST(WsLink, AProtocolViolationByeClosesWithPolicyViolation) {
     HandClient::ServerFrame close = c.Next();
     EXPECT_EQ(CloseCode(close), 1008);
     EXPECT_EQ(close.payload.substr(2), "protocolViolation");
+}
+
+// Both ways the socket threads write: every link's frames of a round in one
+// io_uring submission, or a sendmsg per link. Each must deliver the same
+// bytes whatever the socket takes at once, keep a link's frames in order
+// when several threads queue for it, and never write to a link once it is
+// closed, not even to a new link that got its descriptor number.
+class WsLinkWrites : public ::testing::TestWithParam<ServerSettings::IoUring> {
+protected:
+    void SetUp() override {
+        if (GetParam() == ServerSettings::IoUring::On && !IoUringRefusal().empty())
+            GTEST_SKIP() << "io_uring is refused here: " << IoUringRefusal();
+    }
+
+    static RoomServer::Limits Unhurried() {
+        RoomServer::Limits limits;
+        limits.maxOutboundBytes = 64u << 20;
+        limits.messageRate = 1e6;
+        limits.messageBurst = 1e6;
+        return limits;
+    }
+
+    static std::uint64_t Metric(TestBed& bed, ServerMetrics::Counter ServerMetrics::*counter) {
+        std::uint64_t n = 0;
+        bed.OnServer([&](RoomServer& rooms) { n = (rooms.Metrics().*counter).load(); });
+        return n;
+    }
+
+};
+
+// A reader with a small receive buffer that stops reading: the service's
+// socket takes what its send buffer holds (a few megabytes at most), then
+// part of a write, then nothing, while the member on another thread keeps
+// up. Once it reads again, every call is there, whole and in order.
+TEST_P(WsLinkWrites, AReaderThatPausesGetsEveryCallWholeAndInOrder) {
+    TestBed bed(TestBed::Kind::SocketThreads, Unhurried(), GetParam());
+    EXPECT_EQ(bed.WritePath().rfind(GetParam() == ServerSettings::IoUring::On ? "io_uring" : "sendmsg", 0), 0u)
+        << bed.WritePath();
+    TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
+    ASSERT_NO_FATAL_FAILURE(MeetInRoom(bed, a, b));
+    HandClient slow(bed.Port(), 4096);
+    ASSERT_TRUE(slow.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("entered 3"); }));
+
+    const int calls = 3000;
+    auto payload = [](int i) { return std::string(1500 + (i * 613) % 1500, static_cast<char>('a' + i % 26)); };
+    for (int i = 0; i < calls; ++i) {
+        a.client.Rpc(1, "Big", {NetValue(i), NetValue(payload(i))});
+        a.client.Service();
+        b.client.Service();
+    }
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.recorder.rpcs.size() == static_cast<std::size_t>(calls); }))
+        << b.recorder.rpcs.size() << " of " << calls;
+
+    int next = 0;
+    while (next < calls) {
+        nlohmann::json m = slow.NextMessage();
+        if (!m.is_object()) break;
+        if (m.value("op", "") != "rpc") continue;
+        ASSERT_EQ(m.value("method", ""), "Big");
+        ASSERT_EQ(m["args"][0].get<int>(), next) << "out of order";
+        ASSERT_EQ(m["args"][1].get<std::string>(), payload(next)) << "call " << next << " damaged";
+        ++next;
+    }
+    EXPECT_EQ(next, calls) << "the paused reader lost calls";
+
+    // The counts are published with each thread's sweep, a few times a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::uint64_t writes = Metric(bed, &ServerMetrics::writesOut), syscalls = Metric(bed, &ServerMetrics::writeCalls);
+    ASSERT_GT(writes, 0u);
+    if (GetParam() == ServerSettings::IoUring::On)
+        EXPECT_LT(syscalls, writes) << "a call to each of two members from one round leaves in one submission";
+    else
+        EXPECT_GE(syscalls, writes) << "every sendmsg is counted";
+}
+
+// Members that vanish while the room pours calls onto them, each followed
+// at once by a new client that likely gets the same descriptor number: the
+// new one's first frame is its welcome (nothing meant for the old link
+// reaches it), and the member that stays gets every call.
+TEST_P(WsLinkWrites, ALinkClosedWhileWritesAreOutTakesThemWithIt) {
+    TestBed bed(TestBed::Kind::SocketThreads, Unhurried(), GetParam());
+    TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
+    ASSERT_NO_FATAL_FAILURE(MeetInRoom(bed, a, b));
+    int sent = 0;
+    std::string payload(2000, 'q');
+    for (int round = 0; round < 20; ++round) {
+        auto gone = std::make_unique<HandClient>(bed.Port(), 4096);
+        ASSERT_TRUE(gone->Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+        ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Count("entered ") == round + 2; }));
+        for (int i = 0; i < 40; ++i, ++sent) {
+            a.client.Rpc(1, "Big", {NetValue(sent), NetValue(payload)});
+            a.client.Service();
+            if (i == 20) gone->Reset();
+        }
+        HandClient fresh(bed.Port());
+        ASSERT_TRUE(fresh.Upgrade(Frame(0x1, Hello))) << "round " << round;
+        nlohmann::json first = fresh.NextMessage();
+        ASSERT_EQ(first.value("op", ""), "welcome") << "round " << round << ": " << first.dump().substr(0, 80);
+        ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Count("gone ") == round + 1; })) << "round " << round;
+    }
+    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.recorder.rpcs.size() == static_cast<std::size_t>(sent); }))
+        << b.recorder.rpcs.size() << " of " << sent;
+    for (int i = 0; i < sent; ++i)
+        ASSERT_EQ(b.recorder.rpcs[static_cast<std::size_t>(i)].rfind("1:Big:" + std::to_string(i) + ",", 0), 0u) << i;
+}
+
+// A frame larger than one submission carries (the room a member is told
+// of when it joins, with all its properties) leaves in pieces, each taking
+// up where the last one stopped.
+TEST_P(WsLinkWrites, AFrameLargerThanOneSubmissionArrivesWhole) {
+    RoomServer::Limits limits = Unhurried();
+    limits.maxRoomPropertyBytes = 1u << 20;
+    limits.maxRoomProperties = 1000;
+    limits.maxFrameBytes = 1u << 20;
+    TestBed bed(TestBed::Kind::SocketThreads, limits, GetParam());
+    // A message carries 64 properties of up to 1 KiB: the room gets them
+    // in four.
+    auto value = [](int i) { return std::to_string(i) + std::string(1000, static_cast<char>('A' + i % 26)); };
+    const int count = 256;  // about 260 KB
+    nlohmann::json props = nlohmann::json::object(), part = nlohmann::json::object();
+    std::string messages;
+    for (int i = 0; i < count; ++i) {
+        props["p" + std::to_string(i)] = part["p" + std::to_string(i)] = value(i);
+        if (i % 64 != 63) continue;
+        nlohmann::json m = i < 64 ? nlohmann::json{{"op", "create"}, {"name", "r"}, {"props", part}}
+                                  : nlohmann::json{{"op", "setProps"}, {"props", part}};
+        messages += Frame(0x1, m.dump());
+        part = nlohmann::json::object();
+    }
+    HandClient owner(bed.Port()), late(bed.Port());
+    ASSERT_TRUE(owner.Upgrade(Frame(0x1, Hello) + messages));
+    int changes = 0;
+    while (changes < 3) {
+        nlohmann::json m = owner.NextMessage();
+        if (!m.is_object()) break;
+        ASSERT_NE(m.value("op", ""), "error") << m.dump().substr(0, 200);
+        if (m.value("op", "") == "props") ++changes;
+    }
+    ASSERT_EQ(changes, 3);
+    ASSERT_TRUE(late.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    nlohmann::json got;
+    for (nlohmann::json m = late.NextMessage(); m.is_object(); m = late.NextMessage()) {
+        ASSERT_NE(m.value("op", ""), "error") << m.dump().substr(0, 200);
+        if (m.value("op", "") != "joined") continue;
+        got = m["props"];
+        break;
+    }
+    ASSERT_TRUE(got.is_object()) << "no joined message";
+    ASSERT_EQ(got.size(), props.size());
+    for (int i = 0; i < count; ++i) ASSERT_EQ(got["p" + std::to_string(i)], props["p" + std::to_string(i)]) << i;
+    // The link goes on after it, frame by frame.
+    late.Write(Frame(0x9, "after"));
+    HandClient::ServerFrame pong = late.Next();
+    while (pong.opcode == 0x1) pong = late.Next();
+    EXPECT_EQ(pong.opcode, 0xA);
+    EXPECT_EQ(pong.payload, "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WsLinkWrites, ::testing::Values(ServerSettings::IoUring::On, ServerSettings::IoUring::Off),
+                         [](const auto& info) { return info.param == ServerSettings::IoUring::On ? "IoUring" : "Sendmsg"; });
+
+// Auto takes io_uring exactly where it works, and on refuses to start where
+// it does not.
+TEST(WsLinkWritePath, AutoUsesIoUringWhereItWorksAndOnRefusesToStartWithoutIt) {
+    ServerSettings settings;
+    settings.port = 0;
+    settings.databasePath.clear();
+    settings.quiet = true;
+    settings.ioUring = ServerSettings::IoUring::Auto;
+    WebSocketServer automatic(settings);
+    std::string refusal = IoUringRefusal();
+    EXPECT_EQ(automatic.WritePath(), refusal.empty() ? "io_uring" : "sendmsg (" + refusal + ")");
+    settings.ioUring = ServerSettings::IoUring::Off;
+    EXPECT_EQ(WebSocketServer(settings).WritePath(), "sendmsg (io-uring off)");
+    settings.ioUring = ServerSettings::IoUring::On;
+    WebSocketServer forced(settings);
+    std::string error;
+    EXPECT_EQ(forced.Listen(error), refusal.empty()) << error;
+    if (!refusal.empty()) {
+        EXPECT_NE(error.find(refusal), std::string::npos) << error;
+    }
 }
 
 }  // namespace
