@@ -56,7 +56,6 @@ void web_audio_volume(int voice, float volume);
 
 // fetch
 void web_fetch_get(int token, const char* url);
-void web_fetch_post(int token, const char* url, const char* headers, const char* body, int timeoutMs);
 
 // the page
 void web_log(int level, const char* text);

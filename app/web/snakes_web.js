@@ -439,27 +439,6 @@ mergeInto(LibraryManager.library, {
       _web_fetched(token, 0, 0, 0);
     });
   },
-  // POSTs body with headers ("Name: value" lines); the answer arrives as
-  // web_posted(token, status, text, error).
-  web_fetch_post: function (token, url, headers, body, timeoutMs) {
-    var h = {};
-    UTF8ToString(headers).split('\n').forEach(function (line) {
-      var i = line.indexOf(':');
-      if (i > 0) h[line.slice(0, i).trim()] = line.slice(i + 1).trim();
-    });
-    var ctrl = typeof AbortController !== 'undefined' ? new AbortController() : null;
-    var timer = ctrl ? setTimeout(function () { ctrl.abort(); }, timeoutMs) : 0;
-    var reply = function (status, text, error) {
-      clearTimeout(timer);
-      var t = allocateUTF8(text), e = allocateUTF8(error);
-      _web_posted(token, status, t, e);
-      _free(t);
-      _free(e);
-    };
-    fetch(UTF8ToString(url), { method: 'POST', headers: h, body: UTF8ToString(body), signal: ctrl ? ctrl.signal : undefined })
-      .then(function (r) { return r.text().then(function (t) { reply(r.status, t, ''); }); },
-            function (err) { reply(0, '', navigator.onLine === false ? 'offline' : String(err && err.name || 'network error')); });
-  },
 
   // --- the page -------------------------------------------------------------------------
   web_log: function (level, text) {
