@@ -114,6 +114,8 @@ private:
         if (!window.HasTarget()) return;
         renderer = std::make_unique<engine::render::SceneRenderer>(window.Target().Compositor(), &art);
         renderer->backdrop = app::Backdrop;
+        // Scenes built from here on are built for the window's screen.
+        renderer->FitScreen(engine);
         // A tap in a text field puts its caret under the finger, measured as drawn.
         engine.SetTextMeasure([this](std::string_view text, float size, bool bold) {
             return renderer ? renderer->MeasureText(text, size, bold) : 0.0f;

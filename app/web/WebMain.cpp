@@ -151,6 +151,8 @@ private:
         renderer = std::make_unique<engine::render::SceneRenderer>(compositor, &art);
         renderer->backdrop = app::Backdrop;
         renderer->safeArea = safe;
+        // Scenes built from here on are built for the page's screen.
+        renderer->FitScreen(engine);
         pixelsPerCss = ratio;
         input.SetMapping(renderer->GetViewport(), pixelsPerCss);
     }

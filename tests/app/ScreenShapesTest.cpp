@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/snakes/GameRuntime.h"
 #include "app/snakes/OffscreenGame.h"
+#include "economy/TicketScatterer.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -268,6 +270,16 @@ TEST_P(ScreenShapes, TheMatchKeepsTheBoardWholeAndCentredWithTheHudAroundIt) {
     for (const char* path : {"PlayerPanel1", "PlayerPanel2", "Dice", "SoundButton", "MusicButton", "TutorialButton",
                              "PauseButton", "TicketsHolder"})
         ExpectPlaced(s, path, board);
+    // Tickets picked up fly to the balance where it is drawn on this shape.
+    GameObject* scatterer = s.E().Find(TicketScatterer::ObjectName);
+    ASSERT_NE(scatterer, nullptr);
+    Vec2 goal;
+    ASSERT_TRUE(app::ObjectCentre(s.E(), *scatterer, goal));
+    Vec2 goalPixel = s.View().ToPixel(goal);
+    PixelRect holder = s.Drawn("TicketsHolder");
+    EXPECT_TRUE(goalPixel.x >= holder.x && goalPixel.x <= holder.Right() && goalPixel.y >= holder.y &&
+                goalPixel.y <= holder.Bottom())
+        << "tickets fly to " << goalPixel.x << "," << goalPixel.y;
     // The cards across the top keep their height below the top edge.
     EXPECT_NEAR((s.Drawn("PlayerPanel1").y - s.shape.top) / s.View().scale, 165 - 135, 8);
 

@@ -56,7 +56,8 @@ TEST(FrameClock, ALongGapIsOneBoundedStepAndAClockGoingBackIsNone) {
 TEST(HiddenTab, ThirtySecondsWithoutFramesResumeTheRollWithOneShortStepAndAnAnsweredPing) {
     World world;
     int pings = 0, pongs = 0;
-    DeviceOptions annOptions{"Ann"};
+    DeviceOptions annOptions;
+    annOptions.name = "Ann";
     annOptions.wrapTransport = [&](std::unique_ptr<net::ITransport> t) -> std::unique_ptr<net::ITransport> {
         return std::make_unique<HeartbeatWatch>(std::move(t), pings, pongs);
     };
