@@ -11,8 +11,8 @@
 #include "engine/ShowGuard.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStorage.h"
-#include "engine/Renderer.h"
 #include "engine/Preferences.h"
+#include "engine/Renderer.h"
 #include "engine/Selectable.h"
 #include "engine/UiRaycast.h"
 
@@ -678,10 +678,6 @@ void Engine::FastForward(double seconds, double frameStep) {
         remaining -= dt;
     }
 }
-
-}  // namespace engine
-
-namespace engine {
 
 void Engine::SetScreen(Vec2 size, SafeInsets insets) {
     size.x = std::max(1.0f, size.x);
