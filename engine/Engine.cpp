@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Audio.h"
 #include "engine/Canvas.h"
@@ -88,6 +89,7 @@ Engine::~Engine() {
         }
         updateList.clear();
         runBits.clear();
+        runningComponents = 0;
         lateUpdateList.clear();
     }
     liveEngines.erase(std::remove(liveEngines.begin(), liveEngines.end(), this), liveEngines.end());
@@ -142,19 +144,23 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
 void Engine::Register(GameObject& o) {
     ++objectCount;
     layoutDirty = true;
-    o.nameList = &nameIndex[o.name];
-    o.nameList->push_back(&o);
+    auto [at, added] = nameIndex.try_emplace(o.name);
+    if (added) ++namesChanged;
+    o.nameList = &at->second;
+    o.nameList->objects.push_back(&o);
+    Touch(o.nameList);
     if (!o.tag.empty()) {
         o.tagList = &tagIndex[o.tag];
-        o.tagList->push_back(&o);
+        o.tagList->objects.push_back(&o);
     }
 }
 
 void Engine::Unregister(GameObject& o) {
     --objectCount;
-    auto drop = [&o](NameIndex& index, std::vector<GameObject*>*& list, const std::string& key) {
+    auto drop = [&o, this](NameIndex& index, NamedObjects*& list, const std::string& key) {
         if (!list) return;
-        auto& v = *list;
+        Touch(list);
+        auto& v = list->objects;
         list = nullptr;
         // The newest objects go first at a scene's end: search from the back.
         for (size_t i = v.size(); i-- > 0;)
@@ -163,7 +169,10 @@ void Engine::Unregister(GameObject& o) {
                 break;
             }
         // Scenes are built again with the same names: an emptied entry is kept for them.
-        if (v.empty() && index.size() > KeptNameEntries) index.erase(key);
+        if (v.empty() && index.size() > KeptNameEntries) {
+            index.erase(key);
+            ++namesChanged;
+        }
     };
     drop(nameIndex, o.nameList, o.name);
     drop(tagIndex, o.tagList, o.tag);
@@ -171,51 +180,105 @@ void Engine::Unregister(GameObject& o) {
 
 void Engine::IndexName(GameObject& o, const std::string& oldName) {
     if (o.nameList) {
-        auto& v = *o.nameList;
+        Touch(o.nameList);
+        auto& v = o.nameList->objects;
         v.erase(std::remove(v.begin(), v.end(), &o), v.end());
         o.nameList = nullptr;
-        if (v.empty()) nameIndex.erase(oldName);
+        if (v.empty()) {
+            nameIndex.erase(oldName);
+            ++namesChanged;
+        }
     }
     // Keep creation order within one name: insert by position in the list is not
     // known, so a renamed object simply comes last.
-    o.nameList = &nameIndex[o.name];
-    o.nameList->push_back(&o);
+    auto [at, added] = nameIndex.try_emplace(o.name);
+    if (added) ++namesChanged;
+    o.nameList = &at->second;
+    o.nameList->objects.push_back(&o);
+    Touch(o.nameList);
 }
 
 void Engine::IndexTag(GameObject& o, const std::string& oldTag) {
     if (o.tagList) {
-        auto& v = *o.tagList;
+        auto& v = o.tagList->objects;
         v.erase(std::remove(v.begin(), v.end(), &o), v.end());
         o.tagList = nullptr;
         if (v.empty()) tagIndex.erase(oldTag);
     }
     if (!o.tag.empty()) {
         o.tagList = &tagIndex[o.tag];
-        o.tagList->push_back(&o);
+        o.tagList->objects.push_back(&o);
     }
 }
 
-GameObject* Engine::Find(std::string_view name) const {
+const Engine::FoundByName& Engine::LookUp(std::string_view name) const {
+    const size_t n = name.size();
+    const char* p = name.data();
+    // With the length, these bytes are the whole name up to 16 bytes: the
+    // first, middle and last byte below 4, the first and last four below 8,
+    // the first and last eight below 17.
+    uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        head = first | uint64_t{last} << 32;
+    } else if (n > 0) {
+        auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+        head = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    }
+    if (foundByName.empty()) foundByName.resize(FoundByNameSize);
+    uint64_t mixed = head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    mixed = (mixed ^ (mixed >> 33)) * 0xFF51AFD7ED558CCDull;
+    mixed ^= mixed >> 33;
+    // Two ways: a name found is kept in the first, and the one it replaces in
+    // the second, so two names of one set that take turns both stay.
+    FoundByName* set = &foundByName[(mixed % (FoundByNameSize / 2)) * 2];
+    auto holds = [&](const FoundByName& m) {
+        return m.length == n && m.head == head && m.tail == tail && m.names == namesChanged &&
+               (!m.list || m.list->version == m.version) && (n <= 16 || m.longName == name);
+    };
+    if (holds(set[0])) return set[0];
+    if (holds(set[1])) {
+        std::swap(set[0], set[1]);
+        return set[0];
+    }
+    std::swap(set[0], set[1]);
+    FoundByName& memo = set[0];
+    memo.length = n;
+    memo.head = head;
+    memo.tail = tail;
+    if (n > 16) memo.longName.assign(name);
+    memo.names = namesChanged;
+    memo.list = nullptr;
+    memo.active = memo.any = nullptr;
     auto it = nameIndex.find(name);
-    if (it == nameIndex.end()) return nullptr;
-    for (GameObject* o : it->second)
-        if (!o->destroyRequested && o->ActiveInHierarchy()) return o;
-    return nullptr;
+    if (it == nameIndex.end()) return memo;
+    memo.list = &it->second;
+    memo.version = it->second.version;
+    for (GameObject* o : it->second.objects) {
+        if (o->destroyRequested) continue;
+        if (!memo.any) memo.any = o;
+        if (o->ActiveInHierarchy()) {
+            memo.active = o;
+            break;
+        }
+    }
+    return memo;
 }
 
-GameObject* Engine::FindIncludingInactive(std::string_view name) const {
-    auto it = nameIndex.find(name);
-    if (it == nameIndex.end()) return nullptr;
-    for (GameObject* o : it->second)
-        if (!o->destroyRequested) return o;
-    return nullptr;
-}
+GameObject* Engine::Find(std::string_view name) const { return LookUp(name).active; }
+
+GameObject* Engine::FindIncludingInactive(std::string_view name) const { return LookUp(name).any; }
 
 std::vector<GameObject*> Engine::FindAll(std::string_view name, bool includeInactive) const {
     std::vector<GameObject*> out;
     auto it = nameIndex.find(name);
     if (it == nameIndex.end()) return out;
-    for (GameObject* o : it->second)
+    for (GameObject* o : it->second.objects)
         if (!o->destroyRequested && (includeInactive || o->ActiveInHierarchy())) out.push_back(o);
     return out;
 }
@@ -229,7 +292,7 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) co
     std::vector<GameObject*> out;
     auto it = tagIndex.find(tag);
     if (it == tagIndex.end()) return out;
-    for (GameObject* o : it->second)
+    for (GameObject* o : it->second.objects)
         if (!o->destroyRequested && o->ActiveInHierarchy()) out.push_back(o);
     return out;
 }
@@ -243,6 +306,7 @@ void Engine::Destroy(GameObject* object) {
 void Engine::MarkDestroyRequested(GameObject& o) {
     // A part already on its way out was marked with its own subtree.
     if (o.destroyRequested) return;
+    Touch(o.nameList);
     o.destroyRequested = true;
     for (auto& c : o.components)
         if (c->updateSlot >= 0) SetRunBit(static_cast<size_t>(c->updateSlot), false);
@@ -267,7 +331,10 @@ void Engine::DestroyNow(GameObject& object) {
     ScratchList scratch(*this);
     std::vector<GameObject*>& all = *scratch;
     CollectSubtree(object, all);
-    for (GameObject* o : all) o->destroyRequested = true;
+    for (GameObject* o : all) {
+        if (!o->destroyRequested) Touch(o->nameList);
+        o->destroyRequested = true;
+    }
     // Children first: they go before the parent they may refer to.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         GameObject* o = *it;
@@ -416,11 +483,16 @@ void Engine::RunStarts() {
 }
 
 void Engine::SetRunBit(size_t slot, bool on) {
-    uint64_t bit = uint64_t{1} << (slot % 64);
-    if (on)
-        runBits[slot / 64] |= bit;
-    else
-        runBits[slot / 64] &= ~bit;
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    uint64_t& word = runBits[slot / 64];
+    if (((word & bit) != 0) == on) return;
+    if (on) {
+        word |= bit;
+        ++runningComponents;
+    } else {
+        word &= ~bit;
+        --runningComponents;
+    }
 }
 
 void Engine::RefreshRunnable(const Component& c) {
@@ -472,6 +544,7 @@ void Engine::RunLateUpdates() {
         }
         updateList.resize(kept);
         runBits.assign((kept + 63) / 64, 0);
+        runningComponents = 0;
         for (Component* c : updateList) RefreshRunnable(*c);
         lateUpdateList.erase(std::remove(lateUpdateList.begin(), lateUpdateList.end(), nullptr), lateUpdateList.end());
         updateListDirty = false;
@@ -638,7 +711,8 @@ void Engine::Tick(double realDelta) {
     if (input.HasFrameEvents()) DispatchInput();
     if (!pendingStart.empty()) RunStarts();
     framesRequested = false;
-    RunUpdates();
+    // A fast-forwarded match has most frames with every component asleep.
+    if (runningComponents > 0) RunUpdates();
     scheduler.Resume();
     if (!lateUpdateList.empty() || updateListDirty) RunLateUpdates();
     if (!pendingDestroy.empty()) FlushDestroyed();

@@ -233,9 +233,37 @@ private:
             return static_cast<size_t>(h);
         }
     };
-    using NameIndex = std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>>;
+    using NameIndex = std::unordered_map<std::string, NamedObjects, NameHash, std::equal_to<>>;
     NameIndex nameIndex;
     static constexpr size_t KeptNameEntries = 4096;
+    // The answers of recent lookups by name: a match asks for the same
+    // squares, sounds and pop-ups again and again, and a hash table lookup
+    // with its string compare costs several times a check of these. An
+    // answer holds while its name's list has the version it was found at
+    // (an absent name's, while no name has been added to the index or taken
+    // out of it).
+    struct FoundByName {
+        // The name's first and last eight bytes and its length: the whole
+        // name for names of up to 16 bytes; a longer one is kept in full.
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        size_t length = SIZE_MAX;
+        std::string longName;
+        const NamedObjects* list = nullptr;  // null: no object had the name
+        uint64_t version = 0;
+        uint64_t names = 0;  // namesChanged when found
+        GameObject* active = nullptr;  // what Find answers
+        GameObject* any = nullptr;     // what FindIncludingInactive answers
+    };
+    static constexpr size_t FoundByNameSize = 256;
+    mutable std::vector<FoundByName> foundByName;
+    // Moves on when a name enters or leaves the index.
+    uint64_t namesChanged = 1;
+    const FoundByName& LookUp(std::string_view name) const;
+    // An object of this list changed in a way a lookup can see.
+    static void Touch(NamedObjects* list) {
+        if (list) ++list->version;
+    }
     NameIndex tagIndex;
     // Only components that override Update (or LateUpdate) are walked each frame.
     std::vector<Component*> updateList;
@@ -243,6 +271,7 @@ private:
     // frame (started, enabled, wanting updates, on a live active object): a
     // frame visits only the set bits instead of checking every component.
     std::vector<uint64_t> runBits;
+    size_t runningComponents = 0;  // bits set in runBits
     void RefreshRunnable(const Component& c);
     std::vector<Component*> lateUpdateList;
     std::vector<Component*> pendingStart;

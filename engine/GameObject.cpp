@@ -35,6 +35,7 @@ void GameObject::SetTag(std::string newTag) {
 void GameObject::RefreshActiveInHierarchy() {
     bool now = activeSelf && (!parent || parent->activeInHierarchy);
     if (now == activeInHierarchy) return;
+    Engine::Touch(nameList);
     activeInHierarchy = now;
     for (auto& c : components)
         if (c->updateSlot >= 0) engine.RefreshRunnable(*c);

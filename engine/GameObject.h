@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,16 @@ namespace engine {
 
 class Component;
 class Engine;
+class GameObject;
+
+// The objects of one name (or tag) in the engine's index, oldest first.
+// version moves on whenever the answer of a lookup by that name could
+// change: an object of the name comes or goes, or one of them is shown,
+// hidden or marked for destruction.
+struct NamedObjects {
+    std::vector<GameObject*> objects;
+    uint64_t version = 0;
+};
 
 // A named object of a scene: a placement, components and children. The parent
 // owns its children; an object is destroyed with Engine::Destroy, which takes
@@ -100,8 +111,8 @@ private:
     GameObject* parent = nullptr;
     // This object's lists in the engine's name and tag indexes (their map
     // nodes never move), so leaving them costs no hashing.
-    std::vector<GameObject*>* nameList = nullptr;
-    std::vector<GameObject*>* tagList = nullptr;
+    NamedObjects* nameList = nullptr;
+    NamedObjects* tagList = nullptr;
     ObjectList children;
     ComponentList components;
 };

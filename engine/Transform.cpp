@@ -97,6 +97,12 @@ Vec3 Transform::Position() const {
 }
 
 void Transform::SetPosition(Vec3 world) {
+    // A root object's local position is its world position (its own turn,
+    // scale and pivot move only what it draws): no matrix to solve.
+    if (!owner.Parent()) {
+        localPosition = world;
+        return;
+    }
     float parentZ = 0;
     Affine parentMatrix;
     if (GameObject* parent = owner.Parent()) {

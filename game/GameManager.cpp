@@ -32,11 +32,6 @@ const char* GameManager::PlayModeName(PlayMode mode) {
     return "SinglePlayer";
 }
 
-GameManager* GameManager::Instance() {
-    auto* e = engine::Engine::Current();
-    return e ? e->CachedInstance<GameManager>() : nullptr;
-}
-
 int GameManager::ReadNumberOfPlayers(const engine::Preferences& prefs) {
     return std::clamp(prefs.GetInt(PrefKeys::NumberOfPlayers, 2), 2, 4);
 }

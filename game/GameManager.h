@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Engine.h"
 #include "engine/Sequence.h"
 #include "game/LaddersData.h"
 #include "game/SnakesData.h"
@@ -36,7 +37,11 @@ public:
     static const char* PlayModeName(PlayMode mode);
 
     // The match controller of the current scene, or null outside a match.
-    static GameManager* Instance();
+    // Inline: the rules ask for it several hundred times a match.
+    static GameManager* Instance() {
+        engine::Engine* e = engine::Engine::Current();
+        return e ? e->CachedInstance<GameManager>() : nullptr;
+    }
 
     engine::GameObject* gameCanvas = nullptr;
     engine::GameObject* connectCanvas = nullptr;

@@ -94,3 +94,56 @@ TEST(CachedInstance, AClassAddedAfterAMissIsFoundAndForgottenWithItsObject) {
     Solo* next = e.CreateObject("next")->AddComponent<Solo>();
     EXPECT_EQ(e.CachedInstance<Solo>(), next);
 }
+
+TEST(NameIndex, ARememberedAnswerFollowsEveryChangeThatCanAlterIt) {
+    // Lookups by name are remembered; each step below changes what one of
+    // them must answer. Names of every length the memory tells apart in its
+    // own way, each beside a name that shares all but one byte with it.
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"7", "8"},
+        {"57", "75"},
+        {"101", "111"},
+        {"s16x", "s16y"},
+        {"Notifier", "Notifies"},
+        {"SoundManager", "SoundMonager"},
+        {"TicketScatterrer", "TicketScatterrar"},
+        {"a long name: twenty-nine bytes", "a long name: twentY-nine bytes"}};
+    for (const auto& [name, neighbour] : names) {
+        SCOPED_TRACE(name);
+        Engine e;
+        GameObject* holder = e.CreateObject("holder");
+        EXPECT_EQ(e.Find(name), nullptr);  // absent, and remembered so
+        GameObject* first = e.CreateObject(name, holder);
+        EXPECT_EQ(e.Find(name), first);
+        EXPECT_EQ(e.Find(neighbour), nullptr);
+        GameObject* other = e.CreateObject(neighbour);
+        EXPECT_EQ(e.Find(neighbour), other);
+        EXPECT_EQ(e.Find(name), first);
+
+        holder->SetActive(false);  // hidden with its parent
+        EXPECT_EQ(e.Find(name), nullptr);
+        EXPECT_EQ(e.FindIncludingInactive(name), first);
+        GameObject* second = e.CreateObject(name);
+        EXPECT_EQ(e.Find(name), second);
+        EXPECT_EQ(e.FindIncludingInactive(name), first);
+        holder->SetActive(true);
+        EXPECT_EQ(e.Find(name), first);  // the first created wins again
+
+        e.Destroy(first);  // gone for finds at once
+        EXPECT_EQ(e.Find(name), second);
+        e.Tick(0.01);
+        EXPECT_EQ(e.Find(name), second);
+
+        second->SetName(neighbour);  // renamed: comes after the neighbour
+        EXPECT_EQ(e.Find(name), nullptr);
+        EXPECT_EQ(e.FindIncludingInactive(name), nullptr);
+        EXPECT_EQ(e.Find(neighbour), other);
+        other->SetParent(holder);
+        holder->SetActive(false);
+        EXPECT_EQ(e.Find(neighbour), second);
+        second->SetName(name);
+        EXPECT_EQ(e.Find(name), second);
+        EXPECT_EQ(e.Find(neighbour), nullptr);
+        EXPECT_EQ(e.FindIncludingInactive(neighbour), other);
+    }
+}
