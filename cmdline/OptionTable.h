@@ -22,7 +22,9 @@ namespace cmdline {
 // options it has read, so that one given twice is refused and a list's
 // first value replaces its default.
 //
-//   --name value, --name=value   an option with a value
+//   --name value, --name=value   an option with a value (a next word that
+//                                starts with "--" is the next option, not the
+//                                value: --name=--odd gives such a value)
 //   --flag, --flag=yes|no        a flag
 //   --help, -h                   stops the reading: the caller prints the help
 //
