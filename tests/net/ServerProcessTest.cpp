@@ -3,13 +3,20 @@
 // AddressSanitizer build the program is sanitized too, so a fault of the
 // stop shows here as a failed exit.
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,13 +30,17 @@ namespace {
 
 class ServerProcess {
 public:
-    explicit ServerProcess(std::vector<std::string> args) {
-        args.push_back("--io-uring");
-        args.push_back(TestWritePathArgument());
+    // `inChild` runs in the new process just before the program starts.
+    explicit ServerProcess(std::vector<std::string> args, void (*inChild)() = nullptr) {
+        if (std::find(args.begin(), args.end(), "--io-uring") == args.end()) {
+            args.push_back("--io-uring");
+            args.push_back(TestWritePathArgument());
+        }
         int out[2];
         if (::pipe(out) != 0) return;
         pid = ::fork();
         if (pid == 0) {
+            if (inChild) inChild();
             ::dup2(out[1], 2);
             ::close(out[0]);
             ::close(out[1]);
@@ -88,6 +99,66 @@ private:
     int log = -1;
     bool exited = false;
 };
+
+#if defined(__x86_64__)
+constexpr std::uint32_t NativeArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t NativeArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t NativeArch = 0;
+#endif
+
+// What a container's seccomp profile does to io_uring: its set-up call
+// fails with EPERM, everything else is allowed.
+void RefuseIoUring() {
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NativeArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        ::_exit(126);
+}
+
+// Where a seccomp filter refuses io_uring, the default (auto) writes with
+// sendmsg, says why in its start-up line and serves its clients; asked for
+// io_uring (on), it refuses to start and says why.
+TEST(ServerProcess, WhereSeccompRefusesIoUringAutoWritesWithSendmsgAndOnRefusesToStart) {
+    if (NativeArch == 0) GTEST_SKIP() << "no seccomp filter written for this architecture";
+    ServerProcess automatic({"--port", "0", "--db", "", "--io-uring", "auto"}, RefuseIoUring);
+    ASSERT_GT(automatic.pid, 0);
+    ASSERT_TRUE(automatic.WaitFor("socket threads, writes with ")) << automatic.output;
+    ASSERT_TRUE(automatic.WaitFor("\n", 1000));
+    EXPECT_NE(automatic.output.find("writes with sendmsg (io_uring setup refused: Operation not permitted"),
+              std::string::npos)
+        << automatic.output;
+    std::size_t at = automatic.output.find("listening on 127.0.0.1:") + 23;
+    int port = std::atoi(automatic.output.c_str() + at);
+    ASSERT_GT(port, 0);
+    std::string url = "ws://127.0.0.1:" + std::to_string(port);
+    RoomClient ann([url] { return std::make_unique<WebSocketTransport>(url); });
+    Recorder annSaw;
+    ann.AddListener(&annSaw);
+    ann.SetUserId("ann");
+    ASSERT_TRUE(ann.Connect("02"));
+    for (int i = 0; i < 20000 && !annSaw.Has("ready"); ++i) {
+        ann.Service();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(annSaw.Has("ready")) << "the service's welcome never came";
+    ann.Disconnect();
+
+    ServerProcess forced({"--port", "0", "--db", "", "--io-uring", "on"}, RefuseIoUring);
+    ASSERT_GT(forced.pid, 0);
+    EXPECT_EQ(forced.WaitForExit(10000), 1) << forced.output;
+    forced.WaitFor("refused", 1000);
+    EXPECT_NE(forced.output.find("io-uring on, but io_uring setup refused"), std::string::npos) << forced.output;
+}
 
 TEST(ServerProcess, SigtermAfterClientsOnSeveralThreadsLeftStopsCleanly) {
     ServerProcess server({"--port", "0", "--db", "", "--threads", "4", "--links-per-thread", "1"});
