@@ -234,20 +234,21 @@ const Engine::FoundByName& Engine::LookUp(std::string_view name) const {
     uint64_t mixed = head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
     mixed = (mixed ^ (mixed >> 33)) * 0xFF51AFD7ED558CCDull;
     mixed ^= mixed >> 33;
-    // Two ways: a name found is kept in the first, and the one it replaces in
-    // the second, so two names of one set that take turns both stay.
+    // Two ways, the one asked for longer ago replaced: two names of one set
+    // that take turns both stay.
     FoundByName* set = &foundByName[(mixed % (FoundByNameSize / 2)) * 2];
     auto holds = [&](const FoundByName& m) {
         return m.length == n && m.head == head && m.tail == tail && m.names == namesChanged &&
                (!m.list || m.list->version == m.version) && (n <= 16 || m.longName == name);
     };
-    if (holds(set[0])) return set[0];
-    if (holds(set[1])) {
-        std::swap(set[0], set[1]);
-        return set[0];
-    }
-    std::swap(set[0], set[1]);
-    FoundByName& memo = set[0];
+    ++lookupCount;
+    for (int way = 0; way < 2; ++way)
+        if (holds(set[way])) {
+            set[way].used = lookupCount;
+            return set[way];
+        }
+    FoundByName& memo = set[0].used <= set[1].used ? set[0] : set[1];
+    memo.used = lookupCount;
     memo.length = n;
     memo.head = head;
     memo.tail = tail;
@@ -627,6 +628,23 @@ void Engine::SwitchScene() {
         }
     }
     buildingScene.clear();
+    // What a reload kept comes after what the builder made, where a builder
+    // that makes it last puts it in a fresh build: the scene's order (its
+    // lookups by type walk it) is the same either way.
+    if (reload) {
+        size_t keptRoots = 0;
+        for (size_t i = 0; i + keptRoots < roots.size();) {
+            GameObject* r = roots[i].get();
+            if (r->keptOnReload && r->sceneName == name && !r->destroyRequested) {
+                std::unique_ptr<GameObject> moving = std::move(roots[i]);
+                roots.erase(roots.begin() + static_cast<std::ptrdiff_t>(i));
+                roots.push_back(std::move(moving));
+                ++keptRoots;
+            } else {
+                ++i;
+            }
+        }
+    }
 }
 
 // --- frames -----------------------------------------------------------------

@@ -254,7 +254,9 @@ private:
         uint64_t names = 0;  // namesChanged when found
         GameObject* active = nullptr;  // what Find answers
         GameObject* any = nullptr;     // what FindIncludingInactive answers
+        uint64_t used = 0;  // lookupCount when last asked: the older way is replaced
     };
+    mutable uint64_t lookupCount = 0;
     static constexpr size_t FoundByNameSize = 256;
     mutable std::vector<FoundByName> foundByName;
     // Moves on when a name enters or leaves the index.

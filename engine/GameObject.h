@@ -85,8 +85,10 @@ public:
     bool SurvivesSceneLoad() const { return survivesLoad; }
     // Marks this root object as content that a reload of its own scene keeps
     // (content nothing in the scene changes, such as a board's squares): the
-    // scene's builder finds it in place and builds only the rest. Loading any
-    // other scene discards it as usual.
+    // scene's builder finds it in place and builds only the rest, and after
+    // the build it comes last among the roots, so a builder that makes it
+    // last gets the same order fresh and reloaded. Loading any other scene
+    // discards it as usual.
     void KeepOnSceneReload() { keptOnReload = true; }
     bool KeptOnSceneReload() const { return keptOnReload; }
     // The scene this object was created in ("" for objects kept across loads).

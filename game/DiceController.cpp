@@ -155,7 +155,17 @@ engine::Sequence DiceController::ResumeRollWithDelay() {
     // die stays this device's only while its slot has the turn.
     canRoll = !(gm && gm->isMultiplayer) || gm->selfPlayerID == gm->currentPlayer;
     if (gm && !gm->isMultiplayer && button) button->interactable = true;
-    BotPlayDice();
+    if ((gm && gm->isMultiplayer) || GetEngine().Watched()) {
+        BotPlayDice();
+        co_return;
+    }
+    // Unwatched, the bot's wait goes on in this sequence instead of one of
+    // its own: the same wait from the same moment, one sequence fewer a turn.
+    // (Nothing else of the match falls due at its end, so their order cannot differ.)
+    ++pendingBotChecks;
+    co_await WaitForSeconds(BotDelaySeconds);
+    --pendingBotChecks;
+    LetABotRoll();
 }
 
 void DiceController::BotPlayDice() {
@@ -168,8 +178,12 @@ engine::Sequence DiceController::DelayBotPlayDice() {
     ++pendingBotChecks;
     co_await WaitForSeconds(BotDelaySeconds);
     --pendingBotChecks;
+    LetABotRoll();
+}
+
+void DiceController::LetABotRoll() {
     GameManager* gm = GameManager::Instance();
-    if (!gm) co_return;
+    if (!gm) return;
     Player* p = gm->PlayerAt(gm->currentPlayer);
     if (p && p->isBot) RollDice();
 }

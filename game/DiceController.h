@@ -77,6 +77,8 @@ public:
 
 private:
     void ShowFace(int faceIndex);
+    // The end of a bot's wait: rolls when the turn is a bot's.
+    void LetABotRoll();
 
     // The face the roll in the air comes out as (an index 0..5).
     int rolledFace = 0;

@@ -84,7 +84,7 @@ void Player::MoveToNextBlock() {
 }
 
 bool Player::StepOn(GameManager& gm, bool head) {
-    TwistModeCheck();
+    TwistModeCheck(gm);
     engine::GameObject* ahead = gm.BoardSquare(currentPosition + 1);
     if (!ahead) {
         // The board lacks a square: the move ends where the token stands, and
@@ -244,8 +244,11 @@ engine::Sequence Player::LadderRise() {
 }
 
 void Player::TwistModeCheck() {
-    GameManager* gm = GameManager::Instance();
-    if (gm && gm->gameMode == GameManager::GameMode::Twist && currentPosition == 100) {
+    if (GameManager* gm = GameManager::Instance()) TwistModeCheck(*gm);
+}
+
+void Player::TwistModeCheck(const GameManager& gm) {
+    if (gm.gameMode == GameManager::GameMode::Twist && currentPosition == 100) {
         reverseMovement = true;
         movementFactor = -1;
     }

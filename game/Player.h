@@ -66,6 +66,8 @@ public:
     int Slot() const { return playerNumber - 1; }
 
 private:
+    // TwistModeCheck with the match controller at hand (every step asks).
+    void TwistModeCheck(const GameManager& gm);
     // One square of the walk, heading for it unless head is false; false
     // when the board lacks the square ahead (the walk ends there).
     bool StepOn(GameManager& gm, bool head = true);

@@ -143,12 +143,11 @@ void BuildSquares(engine::Engine& e) {
 
 // What the rules need and nothing else: no HUD (so no rank, notice or turn
 // mark is shown), pop-up, character, sound, analytics or online layer. The
-// objects come in the order the seen scene makes them, so their starts and
-// sequences run in the same order.
+// objects with components come in the order the seen scene makes them, so
+// their starts and sequences run in the same order; the squares come last,
+// where a reload puts the ones it kept, and a lookup of the controller finds
+// it before walking them.
 void BuildUnseenMatchScene(engine::Engine& e, const Board& board) {
-    GameObject* squares = e.FindIncludingInactive("Board");
-    if (!squares || !squares->KeptOnSceneReload()) BuildSquares(e);
-
     GameObject* gmObject = e.CreateObject("GameManager");
     GameManager* gm = gmObject->AddComponent<GameManager>();
     gm->snakes = board.snakes;
@@ -162,6 +161,9 @@ void BuildUnseenMatchScene(engine::Engine& e, const Board& board) {
     // The tickets' squares are drawn as in a seen match, from the same random
     // source, but no ticket is made: a match nobody sees has nobody to collect them.
     economy::BuildTicketScatterer(e, economy::DefaultTicketCount, false);
+
+    GameObject* squares = e.FindIncludingInactive("Board");
+    if (!squares || !squares->KeptOnSceneReload()) BuildSquares(e);
 }
 
 void BuildModeTargets(engine::Engine& e, GameManager& gm) {

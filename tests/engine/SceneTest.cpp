@@ -124,6 +124,10 @@ TEST_F(Scenes, AReloadOfTheSameSceneKeepsWhatItMarkedToKeepAndAnyOtherLoadDiscar
     EXPECT_NE(board->FindChild("square"), nullptr);
     EXPECT_EQ(engine.FindAll("board").size(), 1u);
     EXPECT_EQ(engine.ObjectCount(), objects);
+    // It comes after what the builder made afresh, as a builder that makes it last would have it.
+    ASSERT_FALSE(engine.Roots().empty());
+    EXPECT_EQ(engine.Roots().back().get(), board.Get());
+    EXPECT_EQ(engine.Roots().front()->Name(), "match");
 
     // Another scene discards it like the rest; coming back builds it anew.
     engine.LoadScene("B");
