@@ -120,7 +120,7 @@ void Player::EndOfWalk() {
         StartSequence(LadderRise());
         return;
     }
-    StartSequence(StopMovement());
+    SettleLater();
     if (gm->gameMode == GameManager::GameMode::Twist && currentPosition == 97) {
         MatchFeedback::OpenPopup(GetEngine(), MatchFeedback::Popup::NinetySeven);
         return;
@@ -149,17 +149,34 @@ engine::Sequence Player::KeepMovingAfterDelay() {
 
 engine::Sequence Player::StopMovement() {
     co_await WaitForSeconds(SettleSeconds);
+    Settle();
+}
+
+void Player::SettleLater() {
+    // Unwatched, a token that has not finished settles at once: what it
+    // settles (the glide's flag, the walking direction) is seen by nobody
+    // and read by nothing before this token moves again, at least three
+    // seconds later, so it needs no wake of its own. A finish is counted a
+    // second later, as always.
+    if (!GetEngine().Watched() && currentPosition != FinishSquare) {
+        Settle();
+        return;
+    }
+    StartSequence(StopMovement());
+}
+
+void Player::Settle() {
     isMoving = false;
     if (currentPosition <= 97) movementFactor = 1;
     if (reverseMovement) {
         movementFactor = 1;
         reverseMovement = false;
     }
-    if (currentPosition != FinishSquare) co_return;
+    if (currentPosition != FinishSquare) return;
     Log::Print("remove player from active players");
     MatchFeedback::PlayClapSound(GetEngine());
     GameManager* gm = GameManager::Instance();
-    if (!gm) co_return;
+    if (!gm) return;
     if (gm->isMultiplayer) {
         gm->SetPlayerComplete(playerNumber);
     } else {
@@ -263,7 +280,7 @@ bool Player::TwistFinishingShortcut() {
     steps = 0;
     Target(gm->BoardSquare(FinishSquare));
     isMoving = true;
-    StartSequence(StopMovement());
+    SettleLater();
     gm->SwitchPlayer();
     return true;
 }

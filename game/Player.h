@@ -66,6 +66,10 @@ public:
     int Slot() const { return playerNumber - 1; }
 
 private:
+    // What StopMovement does after its wait; SettleLater starts it (or,
+    // unwatched and short of the finish, settles at once).
+    void Settle();
+    void SettleLater();
     // TwistModeCheck with the match controller at hand (every step asks).
     void TwistModeCheck(const GameManager& gm);
     // One square of the walk, heading for it unless head is false; false
