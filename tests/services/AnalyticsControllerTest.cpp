@@ -227,7 +227,9 @@ TEST_F(Analytics, TheApplicationKeyNeverAppearsInALogLine) {
     // Run until the refused upload has been answered and logged.
     AnalyticsUploader* uploader = AnalyticsSdk::SharedInstance(run.engine).Uploader();
     ASSERT_NE(uploader, nullptr);
-    for (int i = 0; i < 1000 && uploader->RetryAt() == 0; ++i) {
+    // Generous: a loaded or sanitized run may take seconds for one post.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (uploader->RetryAt() == 0 && std::chrono::steady_clock::now() < giveUp) {
         run.engine.Tick(0.01);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

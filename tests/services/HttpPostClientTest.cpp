@@ -41,10 +41,9 @@ public:
     std::string Url(const std::string& path = "/api/analytics/batch") const {
         return "http://127.0.0.1:" + std::to_string(port) + path;
     }
-    std::string LastRequest() {
-        for (int i = 0; i < 500 && requests == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return last;
-    }
+    // The request last read; kept before its answer was sent, so it is there
+    // once a post has its answer.
+    std::string LastRequest() const { return last; }
 
     int port = 0;
     std::atomic<int> requests{0};
@@ -70,10 +69,12 @@ private:
                 if (n <= 0) break;
                 in.append(buf, static_cast<size_t>(n));
             }
+            // Counted before the answer goes out: a client that has read the
+            // answer may look at the count at once.
             last = in;
+            ++requests;
             ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(c);
-            ++requests;
         }
     }
 
@@ -181,7 +182,9 @@ TEST(ThreadedHttpTransport, AnswersArriveByPollingAndOneRequestIsInFlightAtATime
     ASSERT_TRUE(transport.Send(Post(server.Url(), "{}")));
     EXPECT_FALSE(transport.Send(Post(server.Url(), "{}")));
     std::optional<AnalyticsTransport::Response> r;
-    for (int i = 0; i < 1000 && !r; ++i) {
+    // Generous: a loaded or sanitized run may take seconds for one post.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!r && std::chrono::steady_clock::now() < giveUp) {
         r = transport.TakeResponse();
         if (!r) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
