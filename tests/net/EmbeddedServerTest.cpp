@@ -1,8 +1,6 @@
 // The service on a real port: HTTP beside WebSocket, the embedded start
 // inside a game process, and a clean shutdown.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,7 +8,6 @@
 #include <fstream>
 
 #include "net/native/EmbeddedServer.h"
-#include "net/native/WebSocketTransport.h"
 #include "tests/net/TestBed.h"
 
 namespace net::test {
@@ -18,20 +15,13 @@ namespace {
 
 // One HTTP/1.1 exchange over a plain socket; returns the whole response.
 std::string HttpExchange(int port, const std::string& request) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return "";
-    }
+    int fd = LoopbackSocket(port);
+    if (fd < 0) return "";
     ::send(fd, request.data(), request.size(), 0);
     std::string response;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) response.append(buffer, static_cast<std::size_t>(n));
+    while ((n = RecvSome(fd, buffer, sizeof buffer)) > 0) response.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return response;
 }
@@ -64,25 +54,14 @@ TEST(EmbeddedServer, ASecondStartOnATakenPortSaysSoAndTheGameUsesTheFirst) {
 TEST(EmbeddedServer, ShuttingDownTellsConnectedClientsWhy) {
     auto server = std::make_unique<EmbeddedServer>();
     ASSERT_EQ(server->Start(TestSettings()), EmbeddedServer::StartResult::Started);
-    std::string url = "ws://127.0.0.1:" + std::to_string(server->Port());
-    RoomClient client([url] { return std::make_unique<WebSocketTransport>(url); });
-    Recorder recorder;
-    client.AddListener(&recorder);
-    client.SetUserId("ann");
-    ASSERT_TRUE(client.Connect("02"));
-    for (int i = 0; i < 20000 && !recorder.Has("ready"); ++i) {
-        client.Service();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ASSERT_TRUE(recorder.Has("ready"));
+    TestClient ann("ws://127.0.0.1:" + std::to_string(server->Port()), "ann");
+    ASSERT_TRUE(ann.client.Connect("02"));
+    ASSERT_TRUE(WaitUntil({&ann}, [&] { return ann.recorder.Has("ready"); }));
     // Stop() waits for the close handshakes, so the client keeps being serviced.
     std::thread stopper([&] { server->Stop(); });
-    for (int i = 0; i < 20000 && client.IsConnected(); ++i) {
-        client.Service();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    WaitUntil({&ann}, [&] { return !ann.client.IsConnected(); });
     stopper.join();
-    EXPECT_EQ(recorder.cause, DisconnectCause::Value::ServerShutdown);
+    EXPECT_EQ(ann.recorder.cause, DisconnectCause::Value::ServerShutdown);
 }
 
 TEST(SocketHttp, OnePortServesHealthStaticFilesAnalyticsAndRefusesForeignOrigins) {

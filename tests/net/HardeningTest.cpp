@@ -9,12 +9,10 @@ namespace net::test {
 namespace {
 
 RoomServer::Limits SmallLimits() {
-    RoomServer::Limits limits;
-    limits.messageRate = 50;
-    limits.messageBurst = 60;
-    limits.floodLimit = 40;
-    limits.maxStrikes = 9;  // one more than the refusals of the table below
-    return limits;
+    return {.messageRate = 50,
+            .messageBurst = 60,
+            .floodLimit = 40,
+            .maxStrikes = 9};  // one more than the refusals of the table below
 }
 
 // Two honest members, a and b, and a raw link that joins the same room as
@@ -24,18 +22,11 @@ protected:
     Hardening() : bed(GetParam(), SmallLimits()), a(bed, "Ann", "ann"), b(bed, "Bob", "bob"), raw(bed) {}
 
     void SetUp() override {
-        ASSERT_TRUE(a.client.Connect("02"));
-        ASSERT_TRUE(b.client.Connect("02"));
-        ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] {
-            return a.client.GetState() == RoomClient::State::ConnectedToMaster &&
-                   b.client.GetState() == RoomClient::State::ConnectedToMaster;
-        }));
+        ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
         RoomOptions options;
         options.memberTtlMs = 20000;
-        ASSERT_TRUE(a.client.CreateRoom("play", options));
-        ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.client.InRoom(); }));
-        ASSERT_TRUE(b.client.JoinRoom("play"));
-        ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.client.InRoom(); }));
+        ASSERT_TRUE(Create(bed, a, "play", options));
+        ASSERT_TRUE(Join(bed, b, "play"));
         a.client.RegisterView(1, &a.recorder);
         b.client.RegisterView(1, &b.recorder);
         token = a.client.Instantiate("red", {});
@@ -58,6 +49,16 @@ protected:
         EXPECT_EQ(b.recorder.rpcs.back(), "1:StillPlaying:7,");
         EXPECT_TRUE(a.client.InRoom());
         EXPECT_TRUE(b.client.InRoom());
+    }
+
+    // Once the hello's time is up the raw link is closed and told why, and
+    // the room goes on.
+    void ExpectHelloTimeout() {
+        Settle(bed, {&a, &b}, {&raw});
+        bed.Advance(10001);
+        ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return raw.Closed(); }, {&raw}));
+        EXPECT_NE(raw.Find("bye", "handshakeTimeout"), nullptr);
+        ExpectRoomIntact();
     }
 
     bool WaitForError(const std::string& code) {
@@ -161,8 +162,7 @@ TEST_P(Hardening, OnlyTheMasterClientOpensClosesShowsOrHidesTheRoom) {
 
     // The room is still open and listed: a newcomer finds it and gets in.
     TestClient c(bed, "Cid", "cid");
-    ASSERT_TRUE(c.client.Connect("02"));
-    ASSERT_TRUE(WaitUntil(bed, {&c}, [&] { return c.client.GetState() == RoomClient::State::ConnectedToMaster; }));
+    ASSERT_TRUE(ConnectAll(bed, {&c}));
     ASSERT_TRUE(c.client.RequestRoomList());
     ASSERT_TRUE(WaitUntil(bed, {&c}, [&] { return c.recorder.Has("rooms 1"); }));
     ASSERT_TRUE(c.client.JoinRandomRoom());
@@ -198,13 +198,7 @@ TEST_P(Hardening, NamesAreCleanedOfControlCharactersAndCut) {
     EXPECT_EQ(member->nickname.size(), Protocol::MaxNicknameLength);
 }
 
-TEST_P(Hardening, AConnectionThatNeverSaysHelloIsClosed) {
-    Settle(bed, {&a, &b}, {&raw});
-    bed.Advance(10001);
-    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return raw.Closed(); }, {&raw}));
-    EXPECT_NE(raw.Find("bye", "handshakeTimeout"), nullptr);
-    ExpectRoomIntact();
-}
+TEST_P(Hardening, AConnectionThatNeverSaysHelloIsClosed) { ExpectHelloTimeout(); }
 
 TEST_P(Hardening, TheHelloTimeoutStillHoldsAfterOtherLinksCameAndWent) {
     // The service keeps count of the links still owing their hello; links
@@ -218,11 +212,7 @@ TEST_P(Hardening, TheHelloTimeoutStillHoldsAfterOtherLinksCameAndWent) {
         ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return greeted.Find("welcome") && silent.Find("error") && wrong.Closed(); },
                               {&raw, &greeted, &silent, &wrong}));
     }
-    Settle(bed, {&a, &b}, {&raw});
-    bed.Advance(10001);
-    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return raw.Closed(); }, {&raw}));
-    EXPECT_NE(raw.Find("bye", "handshakeTimeout"), nullptr);
-    ExpectRoomIntact();
+    ExpectHelloTimeout();
 }
 
 TEST_P(Hardening, AnotherProtocolVersionIsToldAndClosed) {

@@ -14,36 +14,28 @@ namespace net::test {
 namespace {
 
 RoomServer::Limits AbuseLimits() {
-    RoomServer::Limits limits;
-    limits.failedRejoinRatePerAddress = 1;
-    limits.failedRejoinBurstPerAddress = 4;
-    limits.maxRoomsPerConnection = 2;
-    limits.maxRoomsPerAddress = 5;
-    limits.maxRoomPropertyBytes = 2000;
-    limits.lonelyRoomTtlMs = 15000;
-    return limits;
+    return {.maxRoomPropertyBytes = 2000,
+            .lonelyRoomTtlMs = 15000,
+            .maxRoomsPerConnection = 2,
+            .maxRoomsPerAddress = 5,
+            .failedRejoinRatePerAddress = 1,
+            .failedRejoinBurstPerAddress = 4};
 }
 
 class RoomAbuse : public ::testing::TestWithParam<TestBed::Kind> {
 protected:
     RoomAbuse() : bed(GetParam(), AbuseLimits()), a(bed, "Ann", "ann"), b(bed, "Bob", "bob") {}
 
-    void Connect(TestClient& c, const std::string& version = "02") {
-        ASSERT_TRUE(c.client.Connect(version));
-        ASSERT_TRUE(WaitUntil(bed, {&c}, [&] { return c.client.GetState() == RoomClient::State::ConnectedToMaster; }));
-    }
     // a creates "play" with a member time-to-live, b joins as member 2.
     void StartRoom(bool publishUserId = true) {
-        Connect(a);
-        Connect(b);
+        ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
         RoomOptions options;
         options.maxMembers = 4;
         options.memberTtlMs = 20000;
         options.publishUserId = publishUserId;
-        ASSERT_TRUE(a.client.CreateRoom("play", options));
-        ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.client.InRoom(); }));
-        ASSERT_TRUE(b.client.JoinRoom("play"));
-        ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.client.InRoom() && a.recorder.Has("entered 2"); }));
+        ASSERT_TRUE(Create(bed, a, "play", options));
+        ASSERT_TRUE(Join(bed, b, "play"));
+        ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("entered 2"); }));
         ASSERT_EQ(b.client.LocalMemberNumber(), 2);
     }
     bool WaitFor(RawLink& link, const std::string& op, const std::string& code = "") {
@@ -152,10 +144,7 @@ TEST_P(RoomAbuse, GuessesAtASecretAreLimitedPerAddressEvenWhenOneIsRight) {
 }
 
 TEST_P(RoomAbuse, NewConnectionsFromOneAddressAreLimited) {
-    RoomServer::Limits limits;
-    limits.connectionRatePerAddress = 1;
-    limits.connectionBurstPerAddress = 3;
-    TestBed small(GetParam(), limits);
+    TestBed small(GetParam(), {.connectionRatePerAddress = 1, .connectionBurstPerAddress = 3});
     std::vector<std::unique_ptr<RawLink>> links;
     for (int i = 0; i < 3; ++i) {
         links.push_back(std::make_unique<RawLink>(small));
@@ -169,7 +158,9 @@ TEST_P(RoomAbuse, NewConnectionsFromOneAddressAreLimited) {
     refused.Hello("02", "u3");
     ASSERT_TRUE(WaitUntil(small, {}, [&] { return refused.Closed(); }, {&refused}));
     EXPECT_EQ(refused.Find("welcome"), nullptr);
-    if (GetParam() == TestBed::Kind::Socket) EXPECT_NE(refused.Find("bye", "tooManyConnections"), nullptr);
+    if (GetParam() == TestBed::Kind::Socket) {
+        EXPECT_NE(refused.Find("bye", "tooManyConnections"), nullptr);
+    }
 
     small.Advance(1000);
     RawLink later(small);
@@ -181,7 +172,7 @@ TEST_P(RoomAbuse, NewConnectionsFromOneAddressAreLimited) {
 TEST_P(RoomAbuse, AClientWithoutAUserIdKeepsTheOneItWasGivenAndGetsBackIn) {
     TestClient anon(bed, "Nan", "");
     StartRoom(false);
-    Connect(anon);
+    ASSERT_TRUE(ConnectAll(bed, {&anon}));
     const std::string given = anon.client.UserId();
     ASSERT_EQ(given.rfind("anonymous-", 0), 0u) << given;
     std::string tail = given.substr(10);
@@ -208,7 +199,7 @@ TEST_P(RoomAbuse, AClientWithoutAUserIdKeepsTheOneItWasGivenAndGetsBackIn) {
     TestClient restarted(bed, "Nan", given);
     restarted.client.SetRejoinSecret("play", secret);
     EXPECT_EQ(restarted.client.LastRoomName(), "play");
-    Connect(restarted);
+    ASSERT_TRUE(ConnectAll(bed, {&restarted}));
     ASSERT_TRUE(restarted.client.RejoinRoom("play"));
     ASSERT_TRUE(WaitUntil(bed, {&a, &restarted}, [&] { return restarted.client.InRoom(); }));
     EXPECT_EQ(restarted.client.LocalMemberNumber(), 3);
@@ -219,7 +210,7 @@ TEST_P(RoomAbuse, AClientThatLostItsSecretJoinsAsANewMember) {
     b.Drop();
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("inactive 2"); }));
     TestClient fresh(bed, "Bob", "bob");
-    Connect(fresh);
+    ASSERT_TRUE(ConnectAll(bed, {&fresh}));
     ASSERT_TRUE(fresh.client.JoinRoom("play"));
     ASSERT_TRUE(WaitUntil(bed, {&a, &fresh}, [&] { return fresh.client.InRoom() && a.recorder.Has("entered 3"); }));
     EXPECT_EQ(fresh.client.LocalMemberNumber(), 3);
@@ -227,7 +218,7 @@ TEST_P(RoomAbuse, AClientThatLostItsSecretJoinsAsANewMember) {
 }
 
 TEST_P(RoomAbuse, ARoomTableFloodIsCappedAndItsRoomsGoSoonAfterTheirMaker) {
-    Connect(a);
+    ASSERT_TRUE(ConnectAll(bed, {&a}));
     // Hidden rooms asking to be kept five minutes, stuffed with properties,
     // made and left by several links of one address.
     std::string bigProps = R"({"a":")" + std::string(900, 'x') + R"(","b":")" + std::string(900, 'y') + R"("})";
@@ -261,19 +252,15 @@ TEST_P(RoomAbuse, ARoomTableFloodIsCappedAndItsRoomsGoSoonAfterTheirMaker) {
     // left, not after the five minutes they asked for, and the table is free.
     bed.Advance(AbuseLimits().lonelyRoomTtlMs);
     EXPECT_TRUE(WaitUntil(bed, {&a}, [&] { return Rooms() == 0; }));
-    ASSERT_TRUE(a.client.CreateRoom("honest", {}));
-    ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.client.InRoom(); }));
+    ASSERT_TRUE(Create(bed, a, "honest"));
 }
 
 TEST_P(RoomAbuse, ARoomOnceSharedKeepsTheTimesItAskedFor) {
-    Connect(a);
-    Connect(b);
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
     RoomOptions options;
     options.emptyRoomTtlMs = 60000;
-    ASSERT_TRUE(a.client.CreateRoom("shared", options));
-    ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.client.InRoom(); }));
-    ASSERT_TRUE(b.client.JoinRoom("shared"));
-    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.client.InRoom(); }));
+    ASSERT_TRUE(Create(bed, a, "shared", options));
+    ASSERT_TRUE(Join(bed, b, "shared"));
     a.client.LeaveRoom();
     b.client.LeaveRoom();
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("left") && b.recorder.Has("left"); }));
@@ -281,20 +268,18 @@ TEST_P(RoomAbuse, ARoomOnceSharedKeepsTheTimesItAskedFor) {
     bed.Advance(30000);
     Settle(bed, {&a, &b});
     EXPECT_EQ(Rooms(), 1u);
-    ASSERT_TRUE(a.client.JoinRoom("shared"));
-    ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.client.InRoom(); }));
+    ASSERT_TRUE(Join(bed, a, "shared"));
 }
 
 TEST_P(RoomAbuse, ARoomsPropertiesAreCappedInBytes) {
-    Connect(a);
+    ASSERT_TRUE(ConnectAll(bed, {&a}));
     RawLink link(bed);
     link.Hello("02", "props");
     link.Send(R"({"op":"create","name":"fat","props":{"a":")" + std::string(1000, 'x') + R"(","b":")" +
               std::string(1000, 'y') + R"("}})");
     ASSERT_TRUE(WaitFor(link, "error", "createFailed"));
 
-    ASSERT_TRUE(a.client.CreateRoom("lean", {}));
-    ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.client.InRoom(); }));
+    ASSERT_TRUE(Create(bed, a, "lean"));
     ASSERT_TRUE(a.client.SetRoomProperties({{"a", NetValue(std::string(1000, 'x'))}}));
     ASSERT_TRUE(a.client.SetRoomProperties({{"b", NetValue(std::string(1000, 'y'))}}));
     ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.recorder.Has("error limit"); }));
@@ -304,9 +289,8 @@ TEST_P(RoomAbuse, ARoomsPropertiesAreCappedInBytes) {
     Settle(bed, {&a});
     EXPECT_EQ(a.recorder.Count("error limit"), 1);
     TestClient c(bed, "Cid", "cid");
-    Connect(c);
-    ASSERT_TRUE(c.client.JoinRoom("lean"));
-    ASSERT_TRUE(WaitUntil(bed, {&c}, [&] { return c.client.InRoom(); }));
+    ASSERT_TRUE(ConnectAll(bed, {&c}));
+    ASSERT_TRUE(Join(bed, c, "lean"));
     EXPECT_EQ(c.client.CurrentRoom()->properties.count("b"), 0u);
     EXPECT_EQ(c.client.CurrentRoom()->properties.at("a"), NetValue(std::string(1000, 'z')));
 }

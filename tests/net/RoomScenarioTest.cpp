@@ -13,23 +13,6 @@ class RoomScenario : public ::testing::TestWithParam<TestBed::Kind> {
 protected:
     RoomScenario() : bed(GetParam()) {}
 
-    // Connects each client under the version and waits until all are ready.
-    void ConnectAll(std::vector<TestClient*> clients, const std::string& version) {
-        for (TestClient* c : clients) ASSERT_TRUE(c->client.Connect(version));
-        ASSERT_TRUE(WaitUntil(bed, clients, [&] {
-            for (TestClient* c : clients)
-                if (c->client.GetState() != RoomClient::State::ConnectedToMaster) return false;
-            return true;
-        }));
-    }
-    void Create(TestClient& c, const std::string& name, RoomOptions options = {}) {
-        ASSERT_TRUE(c.client.CreateRoom(name, options));
-        ASSERT_TRUE(WaitUntil(bed, {&c}, [&] { return c.client.InRoom(); }));
-    }
-    void Join(TestClient& c, const std::string& name) {
-        ASSERT_TRUE(c.client.JoinRoom(name));
-        ASSERT_TRUE(WaitUntil(bed, {&c}, [&] { return c.client.InRoom(); }));
-    }
     static RoomOptions WithTtl(int memberTtlMs) {
         RoomOptions o;
         o.maxMembers = 4;
@@ -42,13 +25,13 @@ protected:
 
 TEST_P(RoomScenario, ClientsOfDifferentVersionsNeverSeeEachOthersRooms) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob"), c(bed, "Cid", "cid");
-    ConnectAll({&a, &b, &c}, "02");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b, &c}));
     b.client.Disconnect();
-    ConnectAll({&b}, "03");
+    ASSERT_TRUE(ConnectAll(bed, {&b}, "03"));
 
     ASSERT_TRUE(a.client.JoinRandomRoom());
     ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.recorder.Has("randomFailed"); }));
-    Create(a, "");
+    ASSERT_TRUE(Create(bed, a, ""));
     std::string roomName = a.client.CurrentRoom()->name;
     EXPECT_FALSE(roomName.empty()) << "the service names a room created without a name";
 
@@ -66,10 +49,10 @@ TEST_P(RoomScenario, ClientsOfDifferentVersionsNeverSeeEachOthersRooms) {
 
 TEST_P(RoomScenario, MembersAreNumberedInOrderOfArrivalAndTheFirstIsMaster) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob"), c(bed, "Cid", "cid");
-    ConnectAll({&a, &b, &c}, "04");
-    Create(a, "room", WithTtl(0));
-    Join(b, "room");
-    Join(c, "room");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b, &c}, "04"));
+    ASSERT_TRUE(Create(bed, a, "room", WithTtl(0)));
+    ASSERT_TRUE(Join(bed, b, "room"));
+    ASSERT_TRUE(Join(bed, c, "room"));
     ASSERT_TRUE(WaitUntil(bed, {&a, &b, &c}, [&] { return a.recorder.Has("entered 3") && b.recorder.Has("entered 3"); }));
 
     EXPECT_EQ(a.client.LocalMemberNumber(), 1);
@@ -87,16 +70,16 @@ TEST_P(RoomScenario, MembersAreNumberedInOrderOfArrivalAndTheFirstIsMaster) {
     b.client.LeaveRoom();
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("gone 2") && b.recorder.Has("left"); }));
     TestClient d(bed, "Dee", "dee");
-    ConnectAll({&d}, "04");
-    Join(d, "room");
+    ASSERT_TRUE(ConnectAll(bed, {&d}, "04"));
+    ASSERT_TRUE(Join(bed, d, "room"));
     EXPECT_EQ(d.client.LocalMemberNumber(), 4);
 }
 
 TEST_P(RoomScenario, ADroppedMemberRejoiningWithinItsTimeToLiveKeepsItsNumberAndLaterIsRefused) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
-    ConnectAll({&a, &b}, "02");
-    Create(a, "ttl", WithTtl(20000));
-    Join(b, "ttl");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
+    ASSERT_TRUE(Create(bed, a, "ttl", WithTtl(20000)));
+    ASSERT_TRUE(Join(bed, b, "ttl"));
     ASSERT_EQ(b.client.LocalMemberNumber(), 2);
 
     b.Drop();
@@ -112,7 +95,7 @@ TEST_P(RoomScenario, ADroppedMemberRejoiningWithinItsTimeToLiveKeepsItsNumberAnd
     b.Drop();
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Count("inactive 2") == 2; }));
     bed.Advance(20001);
-    ConnectAll({&b}, "02");
+    ASSERT_TRUE(ConnectAll(bed, {&b}));
     ASSERT_TRUE(b.client.RejoinRoom("ttl"));
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.recorder.Has("joinFailed"); }));
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("gone 2"); }));
@@ -121,13 +104,13 @@ TEST_P(RoomScenario, ADroppedMemberRejoiningWithinItsTimeToLiveKeepsItsNumberAnd
 
 TEST_P(RoomScenario, LateJoinersSeeCreatedObjectsAndLeavingForGoodRemovesThem) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob"), c(bed, "Cid", "cid");
-    ConnectAll({&a, &b, &c}, "02");
-    Create(a, "objects", WithTtl(20000));
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b, &c}));
+    ASSERT_TRUE(Create(bed, a, "objects", WithTtl(20000)));
     int tracker = a.client.Instantiate("MTT", {0.1, -0.036, -3});
     int token = a.client.Instantiate("red", {-0.1, -0.236, -3});
     EXPECT_EQ(tracker, 1 * Protocol::ViewsPerMember + 1);
     EXPECT_TRUE(a.recorder.Has("created " + std::to_string(token) + " red")) << "the creator's copy exists at once";
-    Join(b, "objects");
+    ASSERT_TRUE(Join(bed, b, "objects"));
     int yellow = b.client.Instantiate("yellow", {0.1, -0.036, -3});
     // With several socket threads, Ann's two creations and Bob's run on
     // different threads: wait until each has reached the other, so all three
@@ -137,7 +120,7 @@ TEST_P(RoomScenario, LateJoinersSeeCreatedObjectsAndLeavingForGoodRemovesThem) {
                b.client.FindObject(token);
     }));
 
-    Join(c, "objects");
+    ASSERT_TRUE(Join(bed, c, "objects"));
     ASSERT_EQ(c.client.Objects().size(), 3u);
     const NetObject* red = c.client.FindObject(token);
     ASSERT_NE(red, nullptr);
@@ -160,9 +143,9 @@ TEST_P(RoomScenario, LateJoinersSeeCreatedObjectsAndLeavingForGoodRemovesThem) {
 
 TEST_P(RoomScenario, ARejoiningMemberGetsItsOwnObjectsBackAndAnInstantiateAddsNewOnes) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
-    ConnectAll({&a, &b}, "02");
-    Create(a, "again", WithTtl(20000));
-    Join(b, "again");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
+    ASSERT_TRUE(Create(bed, a, "again", WithTtl(20000)));
+    ASSERT_TRUE(Join(bed, b, "again"));
     int first = b.client.Instantiate("yellow", {0.1, -0.036, -3});
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.client.FindObject(first) != nullptr; }));
 
@@ -184,10 +167,10 @@ TEST_P(RoomScenario, ARejoiningMemberGetsItsOwnObjectsBackAndAnInstantiateAddsNe
 
 TEST_P(RoomScenario, TheMasterRoleMovesToTheLowestActiveMemberWhenTheMasterLeavesOrDrops) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob"), c(bed, "Cid", "cid");
-    ConnectAll({&a, &b, &c}, "02");
-    Create(a, "masters", WithTtl(20000));
-    Join(b, "masters");
-    Join(c, "masters");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b, &c}));
+    ASSERT_TRUE(Create(bed, a, "masters", WithTtl(20000)));
+    ASSERT_TRUE(Join(bed, b, "masters"));
+    ASSERT_TRUE(Join(bed, c, "masters"));
 
     a.Drop();
     ASSERT_TRUE(WaitUntil(bed, {&a, &b, &c}, [&] {
@@ -206,9 +189,9 @@ TEST_P(RoomScenario, TheMasterRoleMovesToTheLowestActiveMemberWhenTheMasterLeave
 
 TEST_P(RoomScenario, RemoteCallsRunAtOnceForTheSenderAndArriveInTheSendersOrder) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
-    ConnectAll({&a, &b}, "02");
-    Create(a, "calls");
-    Join(b, "calls");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
+    ASSERT_TRUE(Create(bed, a, "calls"));
+    ASSERT_TRUE(Join(bed, b, "calls"));
     const int view = 1;  // a view of the scene, on every device
     a.client.RegisterView(view, &a.recorder);
     b.client.RegisterView(view, &b.recorder);
@@ -233,9 +216,9 @@ TEST_P(RoomScenario, RemoteCallsRunAtOnceForTheSenderAndArriveInTheSendersOrder)
 
     // Calls are not kept for later joiners.
     TestClient c(bed, "Cid", "cid");
-    ConnectAll({&c}, "02");
+    ASSERT_TRUE(ConnectAll(bed, {&c}));
     c.client.RegisterView(view, &c.recorder);
-    Join(c, "calls");
+    ASSERT_TRUE(Join(bed, c, "calls"));
     a.client.Rpc(view, "Marker", {});
     ASSERT_TRUE(WaitUntil(bed, {&a, &b, &c}, [&] { return !c.recorder.rpcs.empty(); }));
     EXPECT_EQ(c.recorder.rpcs.size(), 1u);
@@ -250,9 +233,9 @@ struct SquareWriter : INetworkView {
 
 TEST_P(RoomScenario, TheOwnerWritesAnObjectsStateAtTheClientsRateAndTheOthersReadIt) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
-    ConnectAll({&a, &b}, "02");
-    Create(a, "state");
-    Join(b, "state");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
+    ASSERT_TRUE(Create(bed, a, "state"));
+    ASSERT_TRUE(Join(bed, b, "state"));
     SquareWriter writer;
     int token = a.client.Instantiate("red", {});
     a.client.RegisterView(token, &writer);
@@ -275,9 +258,9 @@ TEST_P(RoomScenario, TheOwnerWritesAnObjectsStateAtTheClientsRateAndTheOthersRea
 
 TEST_P(RoomScenario, RoomPropertiesAreSharedWithLaterMembersAndCompareAndSetRefusesStaleWrites) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob"), c(bed, "Cid", "cid");
-    ConnectAll({&a, &b, &c}, "02");
-    Create(a, "props");
-    Join(b, "props");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b, &c}));
+    ASSERT_TRUE(Create(bed, a, "props"));
+    ASSERT_TRUE(Join(bed, b, "props"));
 
     a.client.SetRoomProperties({{"k", 1}});
     EXPECT_EQ(a.client.CurrentRoom()->properties.at("k"), NetValue(1)) << "applied at once for the writer";
@@ -295,7 +278,7 @@ TEST_P(RoomScenario, RoomPropertiesAreSharedWithLaterMembersAndCompareAndSetRefu
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.recorder.Has("propsFailed"); }));
     EXPECT_EQ(b.client.CurrentRoom()->properties.at("k"), NetValue(2));
 
-    Join(c, "props");
+    ASSERT_TRUE(Join(bed, c, "props"));
     EXPECT_EQ(c.client.CurrentRoom()->properties.at("k"), NetValue(2));
     EXPECT_EQ(a.client.CurrentRoom()->properties.at("k"), NetValue(2));
 }
@@ -316,9 +299,9 @@ struct TurnLog : ITurnListener {
 
 TEST_P(RoomScenario, TheTurnManagerSharesTheCounterStartTimeMovesAndCompletion) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob"), c(bed, "Cid", "cid");
-    ConnectAll({&a, &b, &c}, "02");
-    Create(a, "turns");
-    Join(b, "turns");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b, &c}));
+    ASSERT_TRUE(Create(bed, a, "turns"));
+    ASSERT_TRUE(Join(bed, b, "turns"));
     TurnManager ta(a.client), tb(b.client);
     TurnLog la, lb;
     ta.SetListener(&la);
@@ -352,23 +335,23 @@ TEST_P(RoomScenario, TheTurnManagerSharesTheCounterStartTimeMovesAndCompletion) 
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return tb.Turn() == 3; }));
     EXPECT_EQ(ta.Turn(), 3);
 
-    Join(c, "turns");
+    ASSERT_TRUE(Join(bed, c, "turns"));
     TurnManager tc(c.client);
     EXPECT_EQ(tc.Turn(), 3) << "a later member reads the counter";
 }
 
 TEST_P(RoomScenario, RandomMatchmakingSkipsClosedHiddenAndFullRoomsAndTakesTheOldestOpenOne) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob"), c(bed, "Cid", "cid"), d(bed, "Dee", "dee"), e(bed, "Eve", "eve");
-    ConnectAll({&a, &b, &c, &d, &e}, "13");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b, &c, &d, &e}, "13"));
     RoomOptions full;
     full.maxMembers = 1;
-    Create(a, "full", full);
+    ASSERT_TRUE(Create(bed, a, "full", full));
     RoomOptions hidden;
     hidden.visible = false;
-    Create(b, "hidden", hidden);
-    Create(c, "closing");
+    ASSERT_TRUE(Create(bed, b, "hidden", hidden));
+    ASSERT_TRUE(Create(bed, c, "closing"));
     c.client.SetRoomOpen(false);
-    Create(d, "open");
+    ASSERT_TRUE(Create(bed, d, "open"));
     Settle(bed, {&a, &b, &c, &d});
 
     ASSERT_TRUE(e.client.JoinRandomRoom());
@@ -376,7 +359,7 @@ TEST_P(RoomScenario, RandomMatchmakingSkipsClosedHiddenAndFullRoomsAndTakesTheOl
     EXPECT_EQ(e.client.CurrentRoom()->name, "open");
 
     TestClient f(bed, "Fay", "fay");
-    ConnectAll({&f}, "13");
+    ASSERT_TRUE(ConnectAll(bed, {&f}, "13"));
     ASSERT_TRUE(f.client.JoinRoom("closing"));
     ASSERT_TRUE(WaitUntil(bed, {&f}, [&] { return f.recorder.Has("joinFailed"); }));
     ASSERT_TRUE(f.client.JoinRoom("full"));
@@ -393,16 +376,16 @@ TEST_P(RoomScenario, RandomMatchmakingSkipsClosedHiddenAndFullRoomsAndTakesTheOl
 
 TEST_P(RoomScenario, AnEmptyRoomIsKeptForItsEmptyRoomTimeToLive) {
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
-    ConnectAll({&a, &b}, "02");
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
     RoomOptions options;
     options.emptyRoomTtlMs = 5000;
-    Create(a, "kept", options);
+    ASSERT_TRUE(Create(bed, a, "kept", options));
     a.client.SetRoomProperties({{"turn", 4}});
     a.client.LeaveRoom();
     ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.recorder.Has("left") && a.recorder.Count("ready") == 2; }));
     bed.Advance(4000);
     Settle(bed, {&a, &b});
-    Join(b, "kept");
+    ASSERT_TRUE(Join(bed, b, "kept"));
     EXPECT_EQ(b.client.LocalMemberNumber(), 2);
     EXPECT_EQ(b.client.CurrentRoom()->properties.at("turn"), NetValue(4));
     b.client.LeaveRoom();
@@ -415,7 +398,7 @@ TEST_P(RoomScenario, AnEmptyRoomIsKeptForItsEmptyRoomTimeToLive) {
 
 TEST_P(RoomScenario, DisconnectingIsReportedAsTheClientsOwnDoing) {
     TestClient a(bed, "Ann", "ann");
-    ConnectAll({&a}, "02");
+    ASSERT_TRUE(ConnectAll(bed, {&a}));
     a.client.Disconnect();
     EXPECT_EQ(a.client.GetState(), RoomClient::State::Disconnected);
     Settle(bed, {&a});

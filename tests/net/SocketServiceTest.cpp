@@ -1,14 +1,11 @@
 // The socket layer's own duties, over real sockets: its life from start to
 // stop with links spread over several socket threads, and HTTP served
 // beside the rooms without holding them up.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,7 +20,6 @@
 
 #include "net/native/SocketService.h"
 #include "net/native/WebSocketServer.h"
-#include "net/native/WebSocketTransport.h"
 #include "tests/net/TestBed.h"
 
 namespace net::test {
@@ -79,16 +75,6 @@ TEST(SocketService, DefaultThreadsAreTheUsableCoresUpToEight) {
     EXPECT_EQ(threads, 1);
 }
 
-template <class Done>
-bool Serve(std::vector<RoomClient*> clients, Done done) {
-    for (int i = 0; i < 20000; ++i) {
-        if (done()) return true;
-        for (RoomClient* c : clients) c->Service();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return done();
-}
-
 // Clients that come and go over links of different socket threads, then a
 // stop once the service has seen them all leave: what the stop frees must
 // not be used afterwards by what was still pending (an accept armed for
@@ -98,56 +84,40 @@ bool Serve(std::vector<RoomClient*> clients, Done done) {
 // thread in turn.
 TEST(SocketService, StopsCleanlyAfterClientsOnSeveralThreadsHaveComeAndGone) {
     for (int clients = 1; clients <= 4; ++clients) {
-        auto server = std::make_unique<WebSocketServer>(SpreadSettings());
-        std::string error;
-        ASSERT_TRUE(server->Listen(error)) << error;
-        std::thread serving([&] { server->Run(); });
-        std::string url = "ws://127.0.0.1:" + std::to_string(server->Port());
-        std::vector<std::unique_ptr<RoomClient>> players;
-        std::vector<std::unique_ptr<Recorder>> saw;
-        std::vector<RoomClient*> all;
+        auto serving = std::make_unique<ServingThread>(SpreadSettings());
+        std::vector<std::unique_ptr<TestClient>> players;
+        std::vector<TestClient*> all;
         for (int i = 0; i < clients; ++i) {
-            players.push_back(std::make_unique<RoomClient>([url] { return std::make_unique<WebSocketTransport>(url); }));
-            saw.push_back(std::make_unique<Recorder>());
-            players.back()->AddListener(saw.back().get());
-            players.back()->SetUserId("player" + std::to_string(i));
-            ASSERT_TRUE(players.back()->Connect("02"));
+            players.push_back(std::make_unique<TestClient>(serving->Url(), "player" + std::to_string(i)));
+            ASSERT_TRUE(players.back()->client.Connect("02"));
             all.push_back(players.back().get());
         }
-        ASSERT_TRUE(Serve(all, [&] {
-            for (auto& r : saw)
-                if (!r->Has("ready")) return false;
+        ASSERT_TRUE(WaitUntil(all, [&] {
+            for (TestClient* p : all)
+                if (!p->recorder.Has("ready")) return false;
             return true;
         }));
-        for (auto& p : players) p->Disconnect();
-        ASSERT_TRUE(Serve(all, [&] {
-            for (auto& p : players)
-                if (p->IsConnected()) return false;
+        for (TestClient* p : all) p->client.Disconnect();
+        ASSERT_TRUE(WaitUntil(all, [&] {
+            for (TestClient* p : all)
+                if (p->client.IsConnected()) return false;
             std::promise<std::size_t> open;
-            server->Post([&](RoomServer& rooms) { open.set_value(rooms.ConnectionCount()); });
+            serving->Server().Post([&](RoomServer& rooms) { open.set_value(rooms.ConnectionCount()); });
             return open.get_future().get() == 0;
         }));
-        server->Stop();
-        serving.join();
-        server.reset();
+        serving->Stop();
+        serving.reset();
     }
 }
 
 // A plain socket speaking HTTP/1.1 with keep-alive, one request at a time.
 class HttpClient {
 public:
-    explicit HttpClient(int port) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval wait{10, 0};  // a reply that never comes fails the test instead of hanging it
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    explicit HttpClient(int port) : fd(LoopbackSocket(port)) {}
+    ~HttpClient() {
+        if (fd >= 0) ::close(fd);
     }
-    ~HttpClient() { ::close(fd); }
-    bool connected = false;
+    bool Connected() const { return fd >= 0; }
 
     void Send(const std::string& method, const std::string& path, const std::string& body = "",
               const std::string& headers = "") {
@@ -192,7 +162,7 @@ public:
 private:
     bool Fill() {
         char buffer[65536];
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ssize_t n = RecvSome(fd, buffer, sizeof buffer);
         if (n <= 0) return false;
         in.append(buffer, static_cast<std::size_t>(n));
         return true;
@@ -200,6 +170,22 @@ private:
     int fd = -1;
     std::string in;
 };
+
+// The service sees a closed link on its own time: a health check over a new
+// link is answered once it has, tried for a few seconds.
+bool HealthAnsweredSoon(int port) {
+    for (int i = 0; i < 100; ++i) {
+        HttpClient http(port);
+        if (http.Request("GET", "/health").status == 200) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A client that connects and waits until the service greeted it.
+bool Greeted(TestClient& c) {
+    return c.client.Connect("02") && WaitUntil({&c}, [&] { return c.recorder.Has("ready"); });
+}
 
 struct TempFolder {
     std::filesystem::path path;
@@ -213,39 +199,42 @@ struct TempFolder {
     ~TempFolder() { std::filesystem::remove_all(path); }
 };
 
-std::string Pattern(std::size_t bytes) {
-    std::string data(bytes, '\0');
-    for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
-    return data;
-}
+// A folder the service serves, with one large file of a known pattern in it.
+struct ServedSite {
+    explicit ServedSite(std::size_t bytes) : big(bytes, '\0') {
+        for (std::size_t i = 0; i < bytes; ++i) big[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+        std::ofstream(folder.path / "site" / "big.bin", std::ios::binary) << big;
+    }
+    ServerSettings Settings(int threads) const {
+        ServerSettings s = SpreadSettings();
+        s.threads = threads;
+        s.staticDir = (folder.path / "site").string();
+        return s;
+    }
+    TempFolder folder;
+    std::string big;
+};
 
 // The HTTP side never waits for the room server's lock: with the lock held
 // by a piece of work on another socket thread, the health check, the
 // metrics, a large static file and an analytics batch are all answered.
 TEST(SocketService, HttpIsAnsweredWhileTheRoomServerIsHeldElsewhere) {
-    TempFolder folder;
-    const std::string big = Pattern(6 << 20);
-    std::ofstream(folder.path / "site" / "big.bin", std::ios::binary) << big;
-    ServerSettings settings = SpreadSettings();
-    settings.threads = 2;
-    settings.staticDir = (folder.path / "site").string();
-    settings.databasePath = (folder.path / "events.db").string();
-    WebSocketServer server(settings);
-    std::string error;
-    ASSERT_TRUE(server.Listen(error)) << error;
-    std::thread serving([&] { server.Run(); });
+    ServedSite site(6 << 20);
+    ServerSettings settings = site.Settings(2);
+    settings.databasePath = (site.folder.path / "events.db").string();
+    ServingThread serving(settings);
 
     // The first link takes the first socket thread, which will be the one
     // held; the HTTP client's link goes to the second.
-    HttpClient idle(server.Port());
-    ASSERT_TRUE(idle.connected);
-    HttpClient http(server.Port());
-    ASSERT_TRUE(http.connected);
+    HttpClient idle(serving.Port());
+    ASSERT_TRUE(idle.Connected());
+    HttpClient http(serving.Port());
+    ASSERT_TRUE(http.Connected());
     ASSERT_EQ(http.Request("GET", "/health").status, 200);
 
     std::promise<void> entered, release;
     std::shared_future<void> released = release.get_future().share();
-    server.Post([&](RoomServer&) {
+    serving.Server().Post([&](RoomServer&) {
         entered.set_value();
         released.wait();
     });
@@ -257,57 +246,32 @@ TEST(SocketService, HttpIsAnsweredWhileTheRoomServerIsHeldElsewhere) {
     EXPECT_NE(http.Request("GET", "/metrics").body.find("snakes_http_requests_total"), std::string::npos);
     HttpClient::Reply file = http.Request("GET", "/big.bin");
     EXPECT_EQ(file.status, 200);
-    EXPECT_TRUE(file.body == big) << "got " << file.body.size() << " bytes";
+    EXPECT_TRUE(file.body == site.big) << "got " << file.body.size() << " bytes";
     std::string batch = R"({"version":1,"installId":"i","events":[{"event":"LevelStart","ts":1}]})";
     HttpClient::Reply stored = http.Request("POST", "/api/analytics/batch", batch, "Content-Type: application/json\r\n");
     EXPECT_EQ(stored.status, 200);
     EXPECT_EQ(stored.body, R"({"accepted":1})");
 
     release.set_value();
-    server.Stop();
-    serving.join();
+    // The held work still reads `released` as it returns: stopped before it goes.
+    serving.Stop();
 }
 
 // A download that its client does not read stays in progress while the
 // rooms go on: a new player connects and is greeted meanwhile, and the file
 // still arrives whole once the reader reads.
 TEST(SocketService, RoomsGoOnWhileADownloadIsInProgress) {
-    TempFolder folder;
-    const std::string big = Pattern(24 << 20);
-    std::ofstream(folder.path / "site" / "big.bin", std::ios::binary) << big;
-    ServerSettings settings = SpreadSettings();
-    settings.threads = 1;
-    settings.staticDir = (folder.path / "site").string();
-    WebSocketServer server(settings);
-    std::string error;
-    ASSERT_TRUE(server.Listen(error)) << error;
-    std::thread serving([&] { server.Run(); });
+    ServedSite site(24 << 20);
+    ServingThread serving(site.Settings(1));
 
-    HttpClient download(server.Port());
-    ASSERT_TRUE(download.connected);
+    HttpClient download(serving.Port());
+    ASSERT_TRUE(download.Connected());
     download.Send("GET", "/big.bin");
-    std::string url = "ws://127.0.0.1:" + std::to_string(server.Port());
-    RoomClient ann([url] { return std::make_unique<WebSocketTransport>(url); });
-    Recorder annSaw;
-    ann.AddListener(&annSaw);
-    ann.SetUserId("ann");
-    ASSERT_TRUE(ann.Connect("02"));
-    EXPECT_TRUE(Serve({&ann}, [&] { return annSaw.Has("ready"); }));
+    TestClient ann(serving.Url(), "ann");
+    EXPECT_TRUE(Greeted(ann));
     HttpClient::Reply file = download.Receive();
     EXPECT_EQ(file.status, 200);
-    EXPECT_TRUE(file.body == big) << "got " << file.body.size() << " bytes";
-    server.Stop();
-    serving.join();
-}
-
-int ConnectedSocket(int fd, int port) {
-    timeval wait{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    EXPECT_TRUE(file.body == site.big) << "got " << file.body.size() << " bytes";
 }
 
 // What a socket that sent nothing reads within a short wait: "" when the
@@ -326,50 +290,30 @@ TEST(SocketService, LinksOfOneAddressBeforeTheirHelloAreCapped) {
     ServerSettings settings = SpreadSettings();
     settings.threads = 1;
     settings.maxPendingPerAddress = 3;
-    WebSocketServer server(settings);
-    std::string error;
-    ASSERT_TRUE(server.Listen(error)) << error;
-    std::thread serving([&] { server.Run(); });
-    std::string url = "ws://127.0.0.1:" + std::to_string(server.Port());
+    ServingThread serving(settings);
 
     // Three players who said hello hold no pending place.
-    std::vector<std::unique_ptr<RoomClient>> players;
-    std::vector<std::unique_ptr<Recorder>> saw;
-    std::vector<RoomClient*> all;
+    std::vector<std::unique_ptr<TestClient>> players;
     for (int i = 0; i < 3; ++i) {
-        players.push_back(std::make_unique<RoomClient>([url] { return std::make_unique<WebSocketTransport>(url); }));
-        saw.push_back(std::make_unique<Recorder>());
-        players.back()->AddListener(saw.back().get());
-        players.back()->SetUserId("p" + std::to_string(i));
-        ASSERT_TRUE(players.back()->Connect("02"));
-        all.push_back(players.back().get());
-        ASSERT_TRUE(Serve(all, [&] { return saw.back()->Has("ready"); }));
+        players.push_back(std::make_unique<TestClient>(serving.Url(), "p" + std::to_string(i)));
+        ASSERT_TRUE(Greeted(*players.back()));
     }
     std::vector<int> silent;
     for (int i = 0; i < 3; ++i) {
-        silent.push_back(::socket(AF_INET, SOCK_STREAM, 0));
-        ASSERT_EQ(ConnectedSocket(silent.back(), server.Port()), 0);
+        silent.push_back(LoopbackSocket(serving.Port()));
+        ASSERT_GE(silent.back(), 0);
     }
     EXPECT_EQ(FirstWords(silent[0], 200), "") << "within the cap, a silent link is kept";
-    int fourth = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(ConnectedSocket(fourth, server.Port()), 0);
+    int fourth = LoopbackSocket(serving.Port());
+    ASSERT_GE(fourth, 0);
     EXPECT_EQ(FirstWords(fourth, 5000).rfind("HTTP/1.1 503", 0), 0u);
     ::close(fourth);
 
     ::close(silent[0]);
     silent.erase(silent.begin());
-    // The service sees the close on its own time; a new link gets in once it has.
-    bool served = false;
-    for (int i = 0; i < 100 && !served; ++i) {
-        HttpClient http(server.Port());
-        served = http.Request("GET", "/health").status == 200;
-        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(served);
+    EXPECT_TRUE(HealthAnsweredSoon(serving.Port())) << "a new link gets in once the service saw the close";
     for (int fd : silent) ::close(fd);
-    for (auto& p : players) EXPECT_TRUE(p->IsConnected());
-    server.Stop();
-    serving.join();
+    for (auto& p : players) EXPECT_TRUE(p->client.IsConnected());
 }
 
 // With the open-files limit nearly used up, the links that cannot get a
@@ -385,12 +329,9 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
     settings.threads = 1;
     settings.upgradeTimeoutMs = 60000;  // silent links are kept for the whole test
     settings.maxPendingPerAddress = 100000;
-    WebSocketServer server(settings);
-    std::string error;
-    ASSERT_TRUE(server.Listen(error)) << error;
-    std::thread serving([&] { server.Run(); });
+    ServingThread serving(settings);
     {
-        HttpClient http(server.Port());
+        HttpClient http(serving.Port());
         ASSERT_EQ(http.Request("GET", "/health").status, 200);
     }
 
@@ -405,7 +346,7 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
     rlimit low = saved;
     low.rlim_cur = static_cast<rlim_t>(next + 4);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    for (int fd : sockets) ASSERT_EQ(ConnectedSocket(fd, server.Port()), 0);
+    for (int fd : sockets) ASSERT_EQ(ConnectLoopback(fd, serving.Port()), 0);
     // Read what comes, until nothing more has come for a second.
     std::vector<std::string> words(sockets.size());
     using Clock = std::chrono::steady_clock;
@@ -440,22 +381,9 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
     EXPECT_EQ(kept + refused, clients) << "every link was either kept or told";
     for (int fd : sockets) ::close(fd);
 
-    bool served = false;
-    for (int i = 0; i < 100 && !served; ++i) {
-        HttpClient http(server.Port());
-        served = http.Request("GET", "/health").status == 200;
-        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(served);
-    std::string url = "ws://127.0.0.1:" + std::to_string(server.Port());
-    RoomClient ann([url] { return std::make_unique<WebSocketTransport>(url); });
-    Recorder annSaw;
-    ann.AddListener(&annSaw);
-    ann.SetUserId("ann");
-    ASSERT_TRUE(ann.Connect("02"));
-    EXPECT_TRUE(Serve({&ann}, [&] { return annSaw.Has("ready"); }));
-    server.Stop();
-    serving.join();
+    EXPECT_TRUE(HealthAnsweredSoon(serving.Port()));
+    TestClient ann(serving.Url(), "ann");
+    EXPECT_TRUE(Greeted(ann));
 }
 
 // A page served by the service opens its rooms on the same port: its own
@@ -465,13 +393,10 @@ TEST(SocketService, APageOfTheServiceReachesItsRoomsAndAReboundNameDoesNot) {
     ServerSettings settings = SpreadSettings();
     settings.threads = 1;
     settings.publicHosts = {"snakes.example.org"};
-    WebSocketServer server(settings);
-    std::string error;
-    ASSERT_TRUE(server.Listen(error)) << error;
-    std::thread serving([&] { server.Run(); });
-    std::string port = std::to_string(server.Port());
+    ServingThread serving(settings);
+    std::string port = std::to_string(serving.Port());
     auto upgrade = [&](const std::string& host, const std::string& origin) {
-        HttpClient http(server.Port());
+        HttpClient http(serving.Port());
         std::string request = "GET / HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
                               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
@@ -481,8 +406,6 @@ TEST(SocketService, APageOfTheServiceReachesItsRoomsAndAReboundNameDoesNot) {
     EXPECT_EQ(upgrade("snakes.example.org", "https://snakes.example.org"), "HTTP/1.1 101");
     EXPECT_EQ(upgrade("evil.example:" + port, "http://evil.example:" + port), "HTTP/1.1 403");
     EXPECT_EQ(upgrade("127.0.0.1:" + port, "http://evil.example"), "HTTP/1.1 403");
-    server.Stop();
-    serving.join();
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "tests/net/TestBed.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,10 +23,52 @@
 
 namespace net::test {
 
-struct TestBed::Socket {
-    std::unique_ptr<WebSocketServer> server;
-    std::thread thread;
-};
+ServingThread::ServingThread(const ServerSettings& settings, RoomServer::Clock clock)
+    : server(std::make_unique<WebSocketServer>(settings, std::move(clock))) {
+    std::string error;
+    if (!server->Listen(error)) throw std::runtime_error("test server cannot listen: " + error);
+    thread = std::thread([s = server.get()] { s->Run(); });
+}
+
+ServingThread::~ServingThread() { Stop(); }
+
+void ServingThread::Stop() {
+    if (!thread.joinable()) return;
+    server->Stop();
+    thread.join();
+}
+
+int ServingThread::Port() const { return server->Port(); }
+
+std::string ServingThread::Url() const { return "ws://127.0.0.1:" + std::to_string(Port()); }
+
+int ConnectLoopback(int fd, int port) {
+    timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+}
+
+ssize_t RecvSome(int fd, char* buffer, std::size_t size) {
+    ssize_t n;
+    do n = ::recv(fd, buffer, size, 0);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int LoopbackSocket(int port, int receiveBuffer) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (ConnectLoopback(fd, port) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 TestBed::TestBed(Kind kind, RoomServer::Limits limits) : TestBed(kind, limits, TestWritePath()) {}
 
@@ -38,23 +86,14 @@ TestBed::TestBed(Kind kind, RoomServer::Limits limits, ServerSettings::IoUring w
     settings.threads = kind == Kind::SocketThreads ? 4 : 1;
     settings.linksPerThread = 1;  // links spread over the threads, so members sit apart
     settings.ioUring = writes;
-    socket = std::make_unique<Socket>();
-    socket->server = std::make_unique<WebSocketServer>(settings, clock);
-    std::string error;
-    if (!socket->server->Listen(error)) throw std::runtime_error("test server cannot listen: " + error);
-    socket->thread = std::thread([s = socket->server.get()] { s->Run(); });
+    socket = std::make_unique<ServingThread>(settings, clock);
 }
 
-TestBed::~TestBed() {
-    if (socket) {
-        socket->server->Stop();
-        socket->thread.join();
-    }
-}
+TestBed::~TestBed() = default;
 
-int TestBed::Port() const { return socket ? socket->server->Port() : 0; }
+int TestBed::Port() const { return socket ? socket->Port() : 0; }
 
-std::string TestBed::WritePath() const { return socket ? socket->server->WritePath() : "loopback"; }
+std::string TestBed::WritePath() const { return socket ? socket->Server().WritePath() : "loopback"; }
 
 std::unique_ptr<ITransport> TestBed::MakeTransport(bool batch) {
     if (kind == Kind::Loopback) return std::make_unique<LoopbackTransport>(*loopbackServer);
@@ -77,7 +116,7 @@ void TestBed::OnServer(std::function<void(RoomServer&)> work) {
         return;
     }
     std::promise<void> done;
-    socket->server->Post([&](RoomServer& server) {
+    socket->Server().Post([&](RoomServer& server) {
         work(server);
         done.set_value();
     });
@@ -118,6 +157,16 @@ TestClient::TestClient(TestBed& bed, const std::string& nickname, const std::str
           },
           bed.Clock()) {
     client.SetNickname(nickname);
+    client.SetUserId(userId);
+    client.AddListener(&recorder);
+}
+
+TestClient::TestClient(const std::string& url, const std::string& userId)
+    : client([this, url] {
+          auto made = std::make_unique<WebSocketTransport>(url);
+          transport = made.get();
+          return made;
+      }) {
     client.SetUserId(userId);
     client.AddListener(&recorder);
 }
@@ -222,6 +271,46 @@ ServerSettings::IoUring TestWritePath() {
 }
 
 std::string TestWritePathArgument() { return TestWritePath() == ServerSettings::IoUring::On ? "on" : "off"; }
+
+bool WaitUntil(std::vector<TestClient*> clients, const std::function<bool()>& condition) {
+    for (int i = 0; i < 20000; ++i) {
+        if (condition()) return true;
+        for (TestClient* c : clients) c->client.Service();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return condition();
+}
+
+int SendUntilDropped(TestClient& a, TestClient& b, int slow, int limit) {
+    const std::string payload(3000, 'p'), gone = "gone " + std::to_string(slow),
+                      inactive = "inactive " + std::to_string(slow);
+    int sent = 0;
+    while (!a.recorder.Has(gone) && !a.recorder.Has(inactive) && sent < limit) {
+        a.client.Rpc(1, "Big", {payload});
+        ++sent;
+        a.client.Service();
+        b.client.Service();
+    }
+    return sent;
+}
+
+bool ConnectAll(TestBed& bed, std::vector<TestClient*> clients, const std::string& version) {
+    for (TestClient* c : clients)
+        if (!c->client.Connect(version)) return false;
+    return WaitUntil(bed, clients, [&] {
+        for (TestClient* c : clients)
+            if (c->client.GetState() != RoomClient::State::ConnectedToMaster) return false;
+        return true;
+    });
+}
+
+bool Create(TestBed& bed, TestClient& c, const std::string& room, const RoomOptions& options) {
+    return c.client.CreateRoom(room, options) && WaitUntil(bed, {&c}, [&] { return c.client.InRoom(); });
+}
+
+bool Join(TestBed& bed, TestClient& c, const std::string& room) {
+    return c.client.JoinRoom(room) && WaitUntil(bed, {&c}, [&] { return c.client.InRoom(); });
+}
 
 std::string KindName(TestBed::Kind kind) {
     switch (kind) {

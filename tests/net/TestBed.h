@@ -1,5 +1,8 @@
 #pragma once
+#include <sys/types.h>
+
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,7 +16,43 @@
 #include "net/server/RoomServer.h"
 #include "net/server/ServerSettings.h"
 
+namespace net {
+class WebSocketServer;
+}  // namespace net
+
 namespace net::test {
+
+// A socket service listening on a free loopback port (or the settings'
+// port), served on a thread of its own until Stop() or the end of its scope.
+// A service that cannot listen throws, which fails the test that wanted it.
+class ServingThread {
+public:
+    explicit ServingThread(const ServerSettings& settings, RoomServer::Clock clock = {});
+    ~ServingThread();
+    ServingThread(const ServingThread&) = delete;
+    ServingThread& operator=(const ServingThread&) = delete;
+
+    WebSocketServer& Server() { return *server; }
+    int Port() const;
+    std::string Url() const;  // ws://127.0.0.1:PORT
+    // Stops the service and waits for its thread; again, it does nothing.
+    void Stop();
+
+private:
+    std::unique_ptr<WebSocketServer> server;
+    std::thread thread;
+};
+
+// A TCP socket connected to the port on 127.0.0.1, or -1. Reads on it give
+// up after ten seconds, so a reply that never comes fails a test instead of
+// hanging it. `receiveBuffer`: a small one makes a reader that stops soon full.
+int LoopbackSocket(int port, int receiveBuffer = 0);
+// The same for a socket made earlier; connect()'s result.
+int ConnectLoopback(int fd, int port);
+// recv() on such a socket, again when a signal cut the wait short: with a
+// receive timeout set, the kernel does not restart it by itself (a thread
+// that owns an io_uring ring is woken that way when its completions run).
+ssize_t RecvSome(int fd, char* buffer, std::size_t size);
 
 // A room service under test, reached over one kind of link: in process
 // (loopback) or over real sockets on a free loopback port, served by one
@@ -49,8 +88,7 @@ private:
     Kind kind;
     std::atomic<std::int64_t> now{1000000};
     std::unique_ptr<RoomServer> loopbackServer;
-    struct Socket;
-    std::unique_ptr<Socket> socket;
+    std::unique_ptr<ServingThread> socket;
 };
 
 // Records every notice as a line of text, for assertions on order.
@@ -104,6 +142,8 @@ public:
 // One game client: a RoomClient with its recorder.
 struct TestClient {
     TestClient(TestBed& bed, const std::string& nickname, const std::string& userId);
+    // A client of a service outside any bed, over WebSocket to `url`, on the real clock.
+    TestClient(const std::string& url, const std::string& userId);
     // Cuts the link as a network failure would.
     void Drop();
     ITransport* transport = nullptr;
@@ -133,6 +173,22 @@ bool WaitUntil(TestBed& bed, std::vector<TestClient*> clients, const std::functi
                std::vector<RawLink*> links = {});
 // A few rounds with no condition: lets messages in flight arrive.
 void Settle(TestBed& bed, std::vector<TestClient*> clients, std::vector<RawLink*> links = {});
+// For clients of a service outside a bed: services them in real time until
+// the condition holds, for a few seconds at most.
+bool WaitUntil(std::vector<TestClient*> clients, const std::function<bool()>& condition);
+
+// A sends calls of 3000 bytes to its room until member `slow` is gone or
+// inactive there, or `limit` calls went, servicing a and b between calls as
+// a game would; returns the calls sent.
+int SendUntilDropped(TestClient& a, TestClient& b, int slow, int limit);
+
+// A client's step that the tests take again and again, each waiting for the
+// service's answer; false when it never came.
+// Connects each client under the version and waits until all are ready.
+bool ConnectAll(TestBed& bed, std::vector<TestClient*> clients, const std::string& version = "02");
+// The client creates, or joins, the room and is in it.
+bool Create(TestBed& bed, TestClient& c, const std::string& room, const RoomOptions& options = {});
+bool Join(TestBed& bed, TestClient& c, const std::string& room);
 
 std::string KindName(TestBed::Kind kind);
 

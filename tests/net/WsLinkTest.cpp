@@ -1,8 +1,6 @@
 // The service's WebSocket links at the byte level, as a hand-written client
 // sees them: pings answered by the link itself, fragmented and pipelined
 // messages, the close handshake and frames no client may send.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,14 +45,8 @@ std::string Frame(unsigned char opcode, const std::string& payload, bool fin = t
 class HandClient {
 public:
     // `receiveBuffer`: a small one makes a client that stops reading fill up soon.
-    explicit HandClient(int port, int receiveBuffer = 0) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    explicit HandClient(int port, int receiveBuffer = 0) : fd(LoopbackSocket(port, receiveBuffer)) {
+        connected = fd >= 0;
     }
     ~HandClient() {
         if (fd >= 0) ::close(fd);
@@ -139,6 +131,12 @@ private:
     bool eof = false;
 };
 
+// The code of a close frame, or -1 for any other frame.
+int CloseCode(const HandClient::ServerFrame& close) {
+    if (close.opcode != 0x8 || close.payload.size() < 2) return -1;
+    return (static_cast<unsigned char>(close.payload[0]) << 8) | static_cast<unsigned char>(close.payload[1]);
+}
+
 const std::string Hello = R"({"op":"hello","protocol":2,"version":"02","nickname":"hand","userId":"hand"})";
 
 TEST(WsLink, PingsAreAnsweredByTheLinkAndFragmentedOrPipelinedMessagesArrive) {
@@ -172,7 +170,7 @@ TEST(WsLink, AClientsCloseIsAnsweredAndTheLinkEnds) {
     HandClient::ServerFrame close = c.Next();
     EXPECT_EQ(close.opcode, 0x8);
     ASSERT_GE(close.payload.size(), 2u);
-    EXPECT_EQ((static_cast<unsigned char>(close.payload[0]) << 8) | static_cast<unsigned char>(close.payload[1]), 1001);
+    EXPECT_EQ(CloseCode(close), 1001);
     EXPECT_TRUE(c.Ended());
 }
 
@@ -196,7 +194,7 @@ TEST(WsLink, FramesNoClientMaySendCloseTheLinkWithTheirCode) {
         HandClient::ServerFrame close = c.Next();
         ASSERT_EQ(close.opcode, 0x8) << k.what;
         ASSERT_GE(close.payload.size(), 2u) << k.what;
-        EXPECT_EQ((static_cast<unsigned char>(close.payload[0]) << 8) | static_cast<unsigned char>(close.payload[1]), k.code) << k.what;
+        EXPECT_EQ(CloseCode(close), k.code) << k.what;
         EXPECT_TRUE(c.Ended()) << k.what;
     }
     // The service is still there for the next client.
@@ -222,24 +220,14 @@ TEST(WsLink, TheServiceClosesWithACodeAndACauseAndWaitsForTheAnswer) {
 // Two members in room "r" (on threads of their own in a SocketThreads bed);
 // the second records the calls to view 1.
 void MeetInRoom(TestBed& bed, TestClient& a, TestClient& b) {
-    for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->client.Connect("02"));
-    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] {
-        return a.client.GetState() == RoomClient::State::ConnectedToMaster &&
-               b.client.GetState() == RoomClient::State::ConnectedToMaster;
-    }));
-    ASSERT_TRUE(a.client.CreateRoom("r", {}));
-    ASSERT_TRUE(WaitUntil(bed, {&a}, [&] { return a.client.InRoom(); }));
-    ASSERT_TRUE(b.client.JoinRoom("r"));
-    ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.client.InRoom(); }));
+    ASSERT_TRUE(ConnectAll(bed, {&a, &b}));
+    ASSERT_TRUE(Create(bed, a, "r"));
+    ASSERT_TRUE(Join(bed, b, "r"));
     b.client.RegisterView(1, &b.recorder);
 }
 
 TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn) {
-    RoomServer::Limits limits;
-    limits.maxOutboundBytes = 64 * 1024;
-    limits.messageRate = 1e6;
-    limits.messageBurst = 1e6;
-    TestBed bed(TestBed::Kind::SocketThreads, limits);
+    TestBed bed(TestBed::Kind::SocketThreads, {.maxOutboundBytes = 64 * 1024, .messageRate = 1e6, .messageBurst = 1e6});
     TestClient a(bed, "Ann", "ann"), b(bed, "Bob", "bob");
     ASSERT_NO_FATAL_FAILURE(MeetInRoom(bed, a, b));
     HandClient slow(bed.Port(), 4096);
@@ -247,14 +235,7 @@ TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return a.recorder.Has("entered 3"); }));
 
     // The slow client reads nothing from here on.
-    std::string payload(3000, 'p');
-    int sent = 0;
-    while (!a.recorder.Has("gone 3") && !a.recorder.Has("inactive 3") && sent < 20000) {
-        a.client.Rpc(1, "Big", {payload});
-        ++sent;
-        a.client.Service();
-        b.client.Service();
-    }
+    const int sent = SendUntilDropped(a, b, 3, 20000);
     ASSERT_TRUE(a.recorder.Has("gone 3") || a.recorder.Has("inactive 3")) << "still in after " << sent << " messages";
     ASSERT_TRUE(WaitUntil(bed, {&a, &b}, [&] { return b.recorder.rpcs.size() == static_cast<std::size_t>(sent); }));
     EXPECT_EQ(b.recorder.rpcs.size(), static_cast<std::size_t>(sent)) << "the reader that keeps up loses nothing";
@@ -263,7 +244,7 @@ TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn
     HandClient::ServerFrame last;
     for (HandClient::ServerFrame f = slow.Next(); f.opcode >= 0; f = slow.Next()) last = f;
     ASSERT_EQ(last.opcode, 0x8);
-    EXPECT_EQ((static_cast<unsigned char>(last.payload[0]) << 8) | static_cast<unsigned char>(last.payload[1]), 1008);
+    EXPECT_EQ(CloseCode(last), 1008);
     EXPECT_EQ(last.payload.substr(2), "tooSlow");
 }
 
@@ -272,15 +253,10 @@ TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn
 // than one read takes at once), another member receives every call, whole
 // and in the order sent.
 TEST(WsLink, CallsCutAtAnyByteOrSentInOneLongBurstReachTheOtherMemberWholeAndInOrder) {
-    RoomServer::Limits limits;
-    limits.messageRate = 1e6;
-    limits.messageBurst = 1e6;
-    TestBed bed(TestBed::Kind::SocketThreads, limits);
+    TestBed bed(TestBed::Kind::SocketThreads, {.messageRate = 1e6, .messageBurst = 1e6});
     TestClient b(bed, "Bob", "bob");
-    ASSERT_TRUE(b.client.Connect("02"));
-    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.GetState() == RoomClient::State::ConnectedToMaster; }));
-    ASSERT_TRUE(b.client.CreateRoom("r", {}));
-    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.InRoom(); }));
+    ASSERT_TRUE(ConnectAll(bed, {&b}));
+    ASSERT_TRUE(Create(bed, b, "r"));
     b.client.RegisterView(1, &b.recorder);
     HandClient hand(bed.Port());
     ASSERT_TRUE(hand.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
@@ -322,11 +298,6 @@ TEST(WsLink, CallsCutAtAnyByteOrSentInOneLongBurstReachTheOtherMemberWholeAndInO
         ASSERT_TRUE(got.size() >= want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0)
             << "call " << i << " arrived as " << got.substr(0, 60) << "...";
     }
-}
-
-int CloseCode(const HandClient::ServerFrame& close) {
-    if (close.opcode != 0x8 || close.payload.size() < 2) return -1;
-    return (static_cast<unsigned char>(close.payload[0]) << 8) | static_cast<unsigned char>(close.payload[1]);
 }
 
 std::uint64_t DisconnectsFor(TestBed& bed, std::string_view cause) {

@@ -41,8 +41,7 @@ TEST(Connect, TheFirstDeviceWaitsWithTheDieAndTheSecondStartsTheMatchOnBoth) {
     Device& a = world.Add({"Ann"});
     Device& b = world.Add({"Bob"});
     EXPECT_EQ(a.Status(), "Choose how to find the other players");
-    a.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
+    ASSERT_TRUE(world.JoinRandom(a));
     world.Run(0.2);
     EXPECT_TRUE(world.Logged(0, "Players joined: 1"));
     EXPECT_TRUE(world.Logged(0, "Waiting for another player"));
@@ -80,10 +79,8 @@ TEST(Connect, ThreePlayersBeginOnlyWhenTheThirdArrives) {
     Device& a = world.Add({"Ann", 3});
     Device& b = world.Add({"Bob", 3});
     Device& c = world.Add({"Cid", 3});
-    a.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
-    b.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return b.Client().InRoom(); }));
+    ASSERT_TRUE(world.JoinRandom(a));
+    ASSERT_TRUE(world.JoinRandom(b));
     world.Run(1);
     EXPECT_FALSE(a.BoardShown());
     EXPECT_FALSE(b.BoardShown());
@@ -109,11 +106,7 @@ TEST(Connect, PlayersWhoChooseARandomRoomInTheSameMomentStillMeet) {
         std::vector<Device*> all;
         for (int i = 0; i < players; ++i) all.push_back(&world.Add({"P" + std::to_string(i + 1), players}));
         for (Device* d : all) d->Screen()->JoinRandomRoom();
-        ASSERT_TRUE(world.RunUntil([&] {
-            for (Device* d : all)
-                if (!d->BoardShown()) return false;
-            return true;
-        }, 30));
+        ASSERT_TRUE(world.RunUntilEvery([](Device& d) { return d.BoardShown(); }, 30));
         std::set<int> members;
         for (Device* d : all) {
             EXPECT_EQ(d->Client().CurrentRoom()->name, all[0]->Client().CurrentRoom()->name);
@@ -140,12 +133,10 @@ TEST(Connect, ACreatedRoomShowsItsCodeAndOnlyThoseWithTheCodeGetIn) {
     EXPECT_EQ(a.engine.GetInput().ClipboardText(), code);
 
     // Random matchmaking does not seat a stranger in a room of a code.
-    stranger.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return stranger.Client().InRoom(); }));
+    ASSERT_TRUE(world.JoinRandom(stranger));
     EXPECT_NE(stranger.Client().CurrentRoom()->name, code);
 
-    b.Screen()->customRoomNameText->SetText(" " + std::string(1, static_cast<char>(std::tolower(code[0]))) + code.substr(1));
-    b.Screen()->JoinCustomRoom();
+    b.JoinRoom(" " + std::string(1, static_cast<char>(std::tolower(code[0]))) + code.substr(1));
     ASSERT_TRUE(world.RunUntil([&] { return b.Client().InRoom(); }));
     EXPECT_EQ(b.Client().CurrentRoom()->name, code);
     ASSERT_TRUE(world.RunUntil([&] { return a.BoardShown() && b.BoardShown(); }));
@@ -155,10 +146,8 @@ TEST(Connect, JoiningAnUnknownCodeSaysSoAndOffersTheChoicesAgain) {
     World world;
     Device& open = world.Add({"Ann"});
     Device& b = world.Add({"Bob"});
-    open.Screen()->JoinRandomRoom();  // an open room that must not take Bob in
-    ASSERT_TRUE(world.RunUntil([&] { return open.Client().InRoom(); }));
-    b.Screen()->customRoomNameText->SetText("ZZZZZ");
-    b.Screen()->JoinCustomRoom();
+    ASSERT_TRUE(world.JoinRandom(open));  // an open room that must not take Bob in
+    b.JoinRoom("ZZZZZ");
     ASSERT_TRUE(world.RunUntil([&] { return b.Status() == "There is no room with the code ZZZZZ"; }));
     EXPECT_FALSE(b.Client().InRoom());
     EXPECT_TRUE(b.Shown("Choices"));
@@ -168,16 +157,13 @@ TEST(Connect, CreatingATakenCodeSaysSoAndOffersTheChoicesAgain) {
     World world;
     Device& a = world.Add({"Ann"});
     Device& b = world.Add({"Bob"});
-    a.Screen()->createRoomNameText->SetText("TAKEN");
-    a.Screen()->CreateRoom();
+    a.CreateRoom("TAKEN");
     ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
-    b.Screen()->createRoomNameText->SetText("taken");
-    b.Screen()->CreateRoom();
+    b.CreateRoom("taken");
     ASSERT_TRUE(world.RunUntil([&] { return b.Status() == "The code TAKEN is taken: try another"; }));
     EXPECT_TRUE(b.Shown("Choices"));
     // Still connected: the next choice goes straight on.
-    b.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return b.Client().InRoom(); }));
+    ASSERT_TRUE(world.JoinRandom(b));
 }
 
 TEST(Connect, AFailedRejoinOfTheRememberedRoomGoesOnToRandomMatchmaking) {
@@ -185,10 +171,8 @@ TEST(Connect, AFailedRejoinOfTheRememberedRoomGoesOnToRandomMatchmaking) {
     Device& a = world.Add({"Ann"});
     Device& b = world.Add({"Bob"});
     b.engine.Prefs().SetString(ConnectScene::PreviousRoomKey, "gone-room");
-    a.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
-    b.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return b.Client().InRoom(); }));
+    ASSERT_TRUE(world.JoinRandom(a));
+    ASSERT_TRUE(world.JoinRandom(b));
     EXPECT_TRUE(world.Logged(1, "ReJoining previous room: gone-room"));
     EXPECT_EQ(b.Client().CurrentRoom()->name, a.Client().CurrentRoom()->name);
     EXPECT_EQ(b.engine.Prefs().GetString(ConnectScene::PreviousRoomKey), a.Client().CurrentRoom()->name);
@@ -197,12 +181,10 @@ TEST(Connect, AFailedRejoinOfTheRememberedRoomGoesOnToRandomMatchmaking) {
 TEST(Connect, TheLogShowsAHashOfTheUserIdNeverTheIdItself) {
     World world;
     Device& a = world.Add({"Ann", 2, 0, "0123456789abcdef0123456789abcdef"});
-    a.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
+    ASSERT_TRUE(world.JoinRandom(a));
     a.Client().Disconnect();
     world.Run(0.2);
-    a.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
+    ASSERT_TRUE(world.JoinRandom(a));
     const std::string id = "Ann0123456789abcdef0123456789abcdef";
     EXPECT_EQ(a.Client().UserId(), id);
     EXPECT_TRUE(world.Logged(0, "Nickname: Ann userID: " + ShortHash(id)));
@@ -223,15 +205,20 @@ TEST(Connect, TheVersionTextCarriesRuleSetPlayersRevisionAndBoard) {
     EXPECT_EQ(a.Screen()->VersionText().substr(0, 2), "14");
 }
 
-TEST(Connect, WithoutAServiceTheScreenSaysOnlineIsNotSetUp) {
-    engine::Engine e;
-    e.Prefs().SetInt(PrefKeys::PlayMode, 2);
+// The online match scene in an engine of its own, with no device around it.
+ConnectScene* LoadOnlineMatch(engine::Engine& e) {
     RegisterSampleScene(e);
     e.LoadScene("SampleScene");
     e.Tick(0);
     e.Tick(0);
+    return GameManager::Instance()->multiplayerManager->GetComponent<ConnectScene>();
+}
+
+TEST(Connect, WithoutAServiceTheScreenSaysOnlineIsNotSetUp) {
+    engine::Engine e;
+    e.Prefs().SetInt(PrefKeys::PlayMode, 2);
+    ConnectScene* screen = LoadOnlineMatch(e);
     GameManager* gm = GameManager::Instance();
-    auto* screen = gm->multiplayerManager->GetComponent<ConnectScene>();
     EXPECT_EQ(screen->statusText->text, "Online play is not set up on this device");
     EXPECT_TRUE(gm->connectCanvas->ActiveSelf());
 }
@@ -259,11 +246,7 @@ TEST(Connect, AFailedConnectSaysWhetherTheDeviceHasNoNetworkOrTheServerIsUnreach
         RoomConnection connection(e, [] { return std::make_unique<UnreachableTransport>(); });
         connection.SetServerLabel("games.example");
         connection.SetOfflineCheck([offline] { return offline; });
-        RegisterSampleScene(e);
-        e.LoadScene("SampleScene");
-        e.Tick(0);
-        e.Tick(0);
-        auto* screen = GameManager::Instance()->multiplayerManager->GetComponent<ConnectScene>();
+        ConnectScene* screen = LoadOnlineMatch(e);
         screen->JoinRandomRoom();
         for (int i = 0; i < 30; ++i) e.Tick(1.0 / 30);
         EXPECT_EQ(screen->statusText->text,

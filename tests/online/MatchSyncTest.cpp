@@ -17,21 +17,11 @@ engine::Vec3 SquareAt(Device& d, int square, int slot) {
 
 float Distance2D(engine::Vec3 a, engine::Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// Lets the die come in and become rollable for the device whose turn it is.
-bool WaitForDie(World& world, Device& d, double limit = 15) {
-    return world.RunUntil([&] {
-        return d.Dice()->canRoll && !d.Dice()->isRolling && !d.Gm()->AnyTokenHasStepsLeft() &&
-               d.Gm()->currentPlayer == d.Gm()->selfPlayerID;
-    }, limit);
-}
+using MatchSync = TwoPlayers;
+using MatchSyncOfThree = ThreePlayers;
 
-TEST(MatchSync, APlainMovePassesTheTurnEverywhereAndTheTokenGlidesOnTheOtherDevice) {
-    World world;
-    Device& a = world.Add({"Ann"});
-    Device& b = world.Add({"Bob"});
-    ASSERT_TRUE(world.StartMatch());
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(4));
+TEST_F(MatchSync, APlainMovePassesTheTurnEverywhereAndTheTokenGlidesOnTheOtherDevice) {
+    ASSERT_TRUE(world.RollOnTurn(a, 4));
     // Every device tumbles the die as the roller's does, and pauses its timer.
     world.Frame();
     world.Frame();
@@ -63,27 +53,18 @@ TEST(MatchSync, APlainMovePassesTheTurnEverywhereAndTheTokenGlidesOnTheOtherDevi
     EXPECT_GT(between, 5);
 }
 
-TEST(MatchSync, ASixOnAPlainSquareKeepsTheDieAndOnlyResetsTheTimer) {
-    World world;
-    Device& a = world.Add({"Ann"});
-    Device& b = world.Add({"Bob"});
-    ASSERT_TRUE(world.StartMatch());
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(6));
+TEST_F(MatchSync, ASixOnAPlainSquareKeepsTheDieAndOnlyResetsTheTimer) {
+    ASSERT_TRUE(world.RollOnTurn(a, 6));
     ASSERT_TRUE(world.RunUntil([&] { return a.Token(0)->currentPosition == 6 && !a.Gm()->AnyTokenHasStepsLeft(); }));
     world.Run(2);
     EXPECT_EQ(a.Gm()->currentPlayer, 0);
     EXPECT_EQ(b.Gm()->currentPlayer, 0);
     EXPECT_FALSE(world.Logged(1, "Multiplayer switch 2"));
     EXPECT_EQ(b.PositionLabel(0), "6");
-    EXPECT_TRUE(WaitForDie(world, a, 3)) << "the same device rolls again";
+    EXPECT_TRUE(world.WaitForDie(a, 3)) << "the same device rolls again";
 }
 
-TEST(MatchSync, AStalledTurnPassesAfter31TicksOfTheMasterClientsTimer) {
-    World world;
-    Device& a = world.Add({"Ann"});
-    Device& b = world.Add({"Bob"});
-    ASSERT_TRUE(world.StartMatch());
+TEST_F(MatchSync, AStalledTurnPassesAfter31TicksOfTheMasterClientsTimer) {
     ASSERT_TRUE(world.RunUntil([&] { return a.Timer() == "30 s"; }, 6));
     // Nobody rolls for slot 0: the master client's count runs down and passes the turn.
     ASSERT_TRUE(world.RunUntil([&] { return a.Timer() == "1 s"; }, 40));
@@ -94,11 +75,7 @@ TEST(MatchSync, AStalledTurnPassesAfter31TicksOfTheMasterClientsTimer) {
     EXPECT_TRUE(b.Dice()->canRoll);
 }
 
-TEST(MatchSync, ADeviceThatIsNotMasterShowsZeroNotANegativeCount) {
-    World world;
-    Device& a = world.Add({"Ann"});
-    Device& b = world.Add({"Bob"});
-    ASSERT_TRUE(world.StartMatch());
+TEST_F(MatchSync, ADeviceThatIsNotMasterShowsZeroNotANegativeCount) {
     // Bob's count got ahead of the master client's (a reset it missed).
     b.Gm()->timerToNextTurn = 3;
     for (int i = 0; i < 10 * 30; ++i) {
@@ -110,39 +87,26 @@ TEST(MatchSync, ADeviceThatIsNotMasterShowsZeroNotANegativeCount) {
     EXPECT_EQ(b.Gm()->currentPlayer, 0) << "only the master client passes a stalled turn";
 }
 
-TEST(MatchSync, FinishedTokensAreSkippedRanksShowAndTheMatchEndsTheSameEverywhere) {
-    World world;
-    Device& a = world.Add({"Ann", 3});
-    Device& b = world.Add({"Bob", 3});
-    Device& c = world.Add({"Cid", 3});
-    ASSERT_TRUE(world.StartMatch());
+TEST_F(MatchSyncOfThree, FinishedTokensAreSkippedRanksShowAndTheMatchEndsTheSameEverywhere) {
     // Ann finishes first from 98 with a 3.
     a.Gm()->PlaceToken(0, 98);
     world.Run(0.5);
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(3));
+    ASSERT_TRUE(world.RollOnTurn(a, 3));
     ASSERT_TRUE(world.RunUntil([&] { return c.Token(0)->isComplete && b.Token(0)->isComplete; }, 10));
     EXPECT_EQ(c.PositionLabel(0), "#1");
     // Bob plays a plain 1, Cid a plain 1; Ann's slot is skipped on every device.
-    ASSERT_TRUE(WaitForDie(world, b));
-    ASSERT_TRUE(b.Roll(1));
-    ASSERT_TRUE(WaitForDie(world, c));
+    ASSERT_TRUE(world.RollOnTurn(b, 1));
+    ASSERT_TRUE(world.WaitForDie(c));
     b.Gm()->PlaceToken(1, 98);
     ASSERT_TRUE(c.Roll(1));
-    ASSERT_TRUE(world.RunUntil([&] {
-        return a.Gm()->currentPlayer == 1 && b.Gm()->currentPlayer == 1 && c.Gm()->currentPlayer == 1;
-    }, 10));
+    ASSERT_TRUE(world.RunUntilEvery([](Device& d) { return d.Gm()->currentPlayer == 1; }, 10));
     world.Run(0.5);
     for (Device* d : {&a, &b, &c}) EXPECT_EQ(d->Gm()->currentPlayer, 1);
-    EXPECT_TRUE(b.Dice()->canRoll || WaitForDie(world, b));
+    EXPECT_TRUE(b.Dice()->canRoll || world.WaitForDie(b));
     // Bob finishes second: his copy elsewhere shows "#2", and the match is over.
-    ASSERT_TRUE(WaitForDie(world, b));
-    ASSERT_TRUE(b.Roll(3));
-    ASSERT_TRUE(world.RunUntil([&] {
-        for (Device* d : {&a, &b, &c})
-            if (!d->Shown("GameOverMultiplayerPanel") && !d->Ui()->gameOverMultiplayerPanel->ActiveInHierarchy())
-                return false;
-        return true;
+    ASSERT_TRUE(world.RollOnTurn(b, 3));
+    ASSERT_TRUE(world.RunUntilEvery([](Device& d) {
+        return d.Shown("GameOverMultiplayerPanel") || d.Ui()->gameOverMultiplayerPanel->ActiveInHierarchy();
     }, 15));
     EXPECT_EQ(c.PositionLabel(1), "#2");
     EXPECT_EQ(a.Token(1)->rank, 2);
@@ -159,16 +123,9 @@ TEST(MatchSync, FinishedTokensAreSkippedRanksShowAndTheMatchEndsTheSameEverywher
     for (Device* d : {&a, &b, &c}) EXPECT_FALSE(d->engine.Prefs().HasKey(ConnectScene::PreviousRoomKey));
 }
 
-TEST(MatchSync, ATimerExpiryAndTheEndOfAWalkTogetherPassTheTurnOnce) {
-    World world;
-    Device& a = world.Add({"Ann", 3});
-    Device& b = world.Add({"Bob", 3});
-    Device& c = world.Add({"Cid", 3});
-    ASSERT_TRUE(world.StartMatch());
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(1));
-    ASSERT_TRUE(WaitForDie(world, b));
-    ASSERT_TRUE(b.Roll(2));
+TEST_F(MatchSyncOfThree, ATimerExpiryAndTheEndOfAWalkTogetherPassTheTurnOnce) {
+    ASSERT_TRUE(world.RollOnTurn(a, 1));
+    ASSERT_TRUE(world.RollOnTurn(b, 2));
     ASSERT_TRUE(world.RunUntil([&] { return b.Gm()->currentPlayer == 2; }, 10));
     // Bob's switch is on its way; the master client's timer runs out in the same moment.
     a.Gm()->room->SwitchTurn(a.Gm()->currentPlayer);
@@ -178,7 +135,7 @@ TEST(MatchSync, ATimerExpiryAndTheEndOfAWalkTogetherPassTheTurnOnce) {
     EXPECT_TRUE(c.Dice()->canRoll);
 }
 
-TEST(MatchSync, NamesAndTokensOfFourPlayersReachEveryDevice) {
+TEST(MatchSyncOfFour, NamesAndTokensOfFourPlayersReachEveryDevice) {
     World world;
     const char* names[4] = {"Ann", "Bob", "Cid", "Dee"};
     for (const char* n : names) world.Add({n, 4, 1});
@@ -192,17 +149,7 @@ TEST(MatchSync, NamesAndTokensOfFourPlayersReachEveryDevice) {
     }
 }
 
-}  // namespace
-}  // namespace online::test
-
-namespace online::test {
-namespace {
-
-TEST(MatchSync, MovesSentThroughTheTurnManagerAreLoggedAndGiveNobodyTheDie) {
-    World world;
-    Device& a = world.Add({"Ann"});
-    Device& b = world.Add({"Bob"});
-    ASSERT_TRUE(world.StartMatch());
+TEST_F(MatchSync, MovesSentThroughTheTurnManagerAreLoggedAndGiveNobodyTheDie) {
     world.Run(1);
     const int turn = a.Manager()->turnManager->Turn();
     EXPECT_GE(turn, 1);
@@ -216,25 +163,14 @@ TEST(MatchSync, MovesSentThroughTheTurnManagerAreLoggedAndGiveNobodyTheDie) {
     EXPECT_EQ(a.Gm()->currentPlayer, 0);
 }
 
-}  // namespace
-}  // namespace online::test
-
-namespace online::test {
-namespace {
-
-TEST(MatchSync, TheResultsDoNotWaitForATurnTrackerThatIsMissing) {
-    World world;
-    Device& a = world.Add({"Ann"});
-    Device& b = world.Add({"Bob"});
-    ASSERT_TRUE(world.StartMatch());
+TEST_F(MatchSync, TheResultsDoNotWaitForATurnTrackerThatIsMissing) {
     // Bob's copy of the tracker is gone.
     b.engine.Destroy(b.engine.Find("MTT(Clone)"));
     world.Frame();
     ASSERT_EQ(b.Gm()->multiplayerTurnTracker, nullptr);
     a.Gm()->PlaceToken(0, 98);
     world.Run(0.5);
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(3));
+    ASSERT_TRUE(world.RollOnTurn(a, 3));
     ASSERT_TRUE(world.RunUntil([&] {
         return a.Ui()->gameOverMultiplayerPanel->ActiveSelf() && b.Ui()->gameOverMultiplayerPanel->ActiveSelf();
     }, 15));

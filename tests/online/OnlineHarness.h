@@ -4,6 +4,7 @@
 // test bed, and frames ticked with a fixed step while the service's clock
 // and the clients' clock move with the test's.
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -121,6 +122,15 @@ public:
         if (!bot) bot = Gm()->multiplayerManager->AddComponent<OnlineBot>();
     }
     // The player's own slot taps the die, which comes out as face (1..6).
+    // The player types a code into the connect screen and creates, or joins, that room.
+    void CreateRoom(const std::string& code) {
+        Screen()->createRoomNameText->SetText(code);
+        Screen()->CreateRoom();
+    }
+    void JoinRoom(const std::string& code) {
+        Screen()->customRoomNameText->SetText(code);
+        Screen()->JoinCustomRoom();
+    }
     bool Roll(int face) {
         DiceController* d = Dice();
         d->forcedFaces.push_back(face);
@@ -213,22 +223,38 @@ public:
         return logs[device];
     }
 
-    // Every device presses "Play a random room" in turn and waits for its room.
+    // The device presses "Play a random room" and waits for its room.
+    bool JoinRandom(Device& d, double limit = 30) {
+        d.Screen()->JoinRandomRoom();
+        return RunUntil([&] { return d.Client().InRoom(); }, limit);
+    }
+    // Every device does, in turn.
     bool JoinAllRandom() {
-        for (auto& d : devices) {
-            d->Screen()->JoinRandomRoom();
-            if (!RunUntil([&] { return d->Client().InRoom(); }, 10)) return false;
-        }
+        for (auto& d : devices)
+            if (!JoinRandom(*d, 10)) return false;
         return true;
     }
-    // Everyone in one room and the match begun on every device.
-    bool StartMatch() {
-        if (!JoinAllRandom()) return false;
+    // Frames until the condition holds on every device that is still open.
+    bool RunUntilEvery(const std::function<bool(Device&)>& condition, double limit = 30) {
         return RunUntil([&] {
             for (auto& d : devices)
-                if (!d->BoardShown() || d->Gm()->multiplayerTurnTracker == nullptr) return false;
+                if (!d->closed && !condition(*d)) return false;
             return true;
-        });
+        }, limit);
+    }
+    // Lets the die come in and become rollable for the device whose turn it is.
+    bool WaitForDie(Device& d, double limit = 15) {
+        return RunUntil([&] {
+            return d.Dice()->canRoll && !d.Dice()->isRolling && !d.Gm()->AnyTokenHasStepsLeft() &&
+                   d.Gm()->currentPlayer == d.Gm()->selfPlayerID;
+        }, limit);
+    }
+    // The device's player waits for the die and rolls it, to come out as face.
+    bool RollOnTurn(Device& d, int face) { return WaitForDie(d) && d.Roll(face); }
+    // Everyone in one room and the match begun on every device.
+    bool StartMatch() {
+        return JoinAllRandom() &&
+               RunUntilEvery([](Device& d) { return d.BoardShown() && d.Gm()->multiplayerTurnTracker != nullptr; });
     }
 
     net::test::TestBed bed;
@@ -238,6 +264,26 @@ private:
     std::vector<std::vector<std::string>> logs;
     std::mutex mutex;
     int sink = 0;
+};
+
+// Ann and Bob, each on a device of their own, in one room with their match
+// begun: the start of most tests of online play.
+class TwoPlayers : public ::testing::Test {
+protected:
+    explicit TwoPlayers(int players = 2) : a(world.Add({"Ann", players})), b(world.Add({"Bob", players})) {}
+    void SetUp() override { ASSERT_TRUE(world.StartMatch()); }
+
+    World world;
+    Device& a;
+    Device& b;
+};
+
+// Ann, Bob and Cid in a match of three.
+class ThreePlayers : public TwoPlayers {
+protected:
+    ThreePlayers() : TwoPlayers(3) {}
+
+    Device& c = world.Add({"Cid", 3});
 };
 
 }  // namespace online::test

@@ -8,12 +8,8 @@
 namespace online::test {
 namespace {
 
-bool WaitForDie(World& world, Device& d, double limit = 15) {
-    return world.RunUntil([&] {
-        return d.Dice()->canRoll && !d.Dice()->isRolling && !d.Gm()->AnyTokenHasStepsLeft() &&
-               d.Gm()->currentPlayer == d.Gm()->selfPlayerID;
-    }, limit);
-}
+using RoomFaults = TwoPlayers;
+using RoomFaultsOfThree = ThreePlayers;
 
 // What a device shows that a refused call must leave as it was.
 struct Seen {
@@ -52,19 +48,13 @@ struct BadCall {
     int view = RoomProtocol::MatchViewId;  // 0: the turn tracker's
 };
 
-class RefusedCalls : public ::testing::TestWithParam<BadCall> {};
+class RefusedCalls : public ThreePlayers, public ::testing::WithParamInterface<BadCall> {};
 
 TEST_P(RefusedCalls, AreLoggedAndChangeNothingOnTheOtherDevices) {
     const BadCall& call = GetParam();
-    World world;
-    Device& a = world.Add({"Ann", 3});
-    Device& b = world.Add({"Bob", 3});
-    Device& c = world.Add({"Cid", 3});
-    ASSERT_TRUE(world.StartMatch());
     world.Run(1);
     // Bob's turn: Ann has moved.
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(4));
+    ASSERT_TRUE(world.RollOnTurn(a, 4));
     ASSERT_TRUE(world.RunUntil([&] { return a.Gm()->currentPlayer == 1 && c.Gm()->currentPlayer == 1; }, 10));
     world.Run(1.5);
     // The timer ticks on between the two looks: frozen for the comparison.
@@ -96,13 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{1, "SendTurnInfoRPC", {}}, BadCall{1, "SetMultiplayerRank", {9, 1}},
         BadCall{1, "SetMultiplayerRank", {1, 0}}, BadCall{1, "NoSuchCall", {}}, BadCall{1, "ShowScreen", {}, 0}));
 
-TEST(RoomFaults, ADroppedDeviceRejoinsWithinTwentySecondsWithItsSlotColourAndTheCurrentTurn) {
-    World world;
-    Device& a = world.Add({"Ann"});
-    Device& b = world.Add({"Bob"});
-    ASSERT_TRUE(world.StartMatch());
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(4));
+TEST_F(RoomFaults, ADroppedDeviceRejoinsWithinTwentySecondsWithItsSlotColourAndTheCurrentTurn) {
+    ASSERT_TRUE(world.RollOnTurn(a, 4));
     ASSERT_TRUE(world.RunUntil([&] { return b.Gm()->currentPlayer == 1; }, 10));
     world.Run(1);
 
@@ -115,8 +100,7 @@ TEST(RoomFaults, ADroppedDeviceRejoinsWithinTwentySecondsWithItsSlotColourAndThe
     // Meanwhile the master client passes Bob's stalled turn and Ann moves again.
     a.Gm()->timerToNextTurn = 2;
     ASSERT_TRUE(world.RunUntil([&] { return a.Gm()->currentPlayer == 0; }, 5));
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(1));
+    ASSERT_TRUE(world.RollOnTurn(a, 1));
     ASSERT_TRUE(world.RunUntil([&] { return a.Gm()->currentPlayer == 1; }, 10));
     EXPECT_EQ(b.Gm()->currentPlayer, 1) << "Bob applied his own stalled state, not Ann's switches";
     EXPECT_EQ(b.Token(0)->cp, 4) << "Bob has not seen Ann's second move";
@@ -133,32 +117,20 @@ TEST(RoomFaults, ADroppedDeviceRejoinsWithinTwentySecondsWithItsSlotColourAndThe
     EXPECT_EQ(b.engine.FindAll("yellow(Clone)").size(), 1u) << "never a second token";
     EXPECT_EQ(a.engine.FindAll("yellow(Clone)").size(), 1u);
     // And play goes on: Bob's move reaches Ann.
-    ASSERT_TRUE(WaitForDie(world, b));
-    ASSERT_TRUE(b.Roll(2));
+    ASSERT_TRUE(world.RollOnTurn(b, 2));
     ASSERT_TRUE(world.RunUntil([&] { return a.Gm()->currentPlayer == 0 && a.Token(1)->cp == 2; }, 10));
 }
 
-TEST(RoomFaults, AfterTwentySecondsAwayTheOverlayOffersTheMenu) {
-    World world;
-    Device& a = world.Add({"Ann"});
-    Device& b = world.Add({"Bob"});
-    ASSERT_TRUE(world.StartMatch());
+TEST_F(RoomFaults, AfterTwentySecondsAwayTheOverlayOffersTheMenu) {
     b.offline = true;
     b.Drop();
     ASSERT_TRUE(world.RunUntil([&] { return b.Shown("ReconnectOverlay"); }, 2));
     EXPECT_TRUE(world.RunUntil([&] { return b.Screen()->reconnectMenuButton->ActiveInHierarchy(); }, 25));
     EXPECT_EQ(b.Screen()->reconnectText->text, "Could not get back into the match");
-    (void)a;
 }
 
-TEST(RoomFaults, AMemberLeavingForGoodIsRetiredAndTheLastOneLeftWins) {
-    World world;
-    Device& a = world.Add({"Ann", 3});
-    Device& b = world.Add({"Bob", 3});
-    Device& c = world.Add({"Cid", 3});
-    ASSERT_TRUE(world.StartMatch());
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(4));
+TEST_F(RoomFaultsOfThree, AMemberLeavingForGoodIsRetiredAndTheLastOneLeftWins) {
+    ASSERT_TRUE(world.RollOnTurn(a, 4));
     ASSERT_TRUE(world.RunUntil([&] { return c.Gm()->currentPlayer == 1; }, 10));
     // Bob leaves through the HUD while it is his turn.
     b.engine.MakeCurrent();
@@ -168,7 +140,7 @@ TEST(RoomFaults, AMemberLeavingForGoodIsRetiredAndTheLastOneLeftWins) {
     ASSERT_TRUE(world.RunUntil([&] { return b.Client().GetState() == net::RoomClient::State::Disconnected; }, 5));
     // His turn passes at once, and his faded token stays for the results.
     ASSERT_TRUE(world.RunUntil([&] { return a.Gm()->currentPlayer == 2 && c.Gm()->currentPlayer == 2; }, 3));
-    EXPECT_TRUE(c.Dice()->canRoll || WaitForDie(world, c));
+    EXPECT_TRUE(c.Dice()->canRoll || world.WaitForDie(c));
     EXPECT_NE(a.Token(1), nullptr);
     EXPECT_LT(a.engine.Find("yellow(Clone)")->alpha, 1.0f);
     EXPECT_EQ(a.Gm()->activePlayers, 2);
@@ -181,12 +153,7 @@ TEST(RoomFaults, AMemberLeavingForGoodIsRetiredAndTheLastOneLeftWins) {
     EXPECT_EQ(a.Ui()->playerRank[1] + a.Ui()->playerRank[2], 5) << "those who left rank after";
 }
 
-TEST(RoomFaults, WhenTheMasterClientLeavesTheNextOneRecreatesTheTrackerAndPassesStalledTurns) {
-    World world;
-    Device& a = world.Add({"Ann", 3});
-    Device& b = world.Add({"Bob", 3});
-    Device& c = world.Add({"Cid", 3});
-    ASSERT_TRUE(world.StartMatch());
+TEST_F(RoomFaultsOfThree, WhenTheMasterClientLeavesTheNextOneRecreatesTheTrackerAndPassesStalledTurns) {
     a.engine.MakeCurrent();
     a.Ui()->GoToMainMenu();
     ASSERT_TRUE(world.RunUntil([&] { return b.Client().IsMasterClient(); }, 5));
@@ -200,88 +167,68 @@ TEST(RoomFaults, WhenTheMasterClientLeavesTheNextOneRecreatesTheTrackerAndPasses
     ASSERT_TRUE(world.RunUntil([&] { return c.Gm()->currentPlayer == 2 && b.Gm()->currentPlayer == 2; }, 40));
 }
 
-TEST(RoomFaults, ANewcomerToABegunMatchCannotGetIn) {
+TEST(RoomFaultsOfACode, ANewcomerToABegunMatchCannotGetIn) {
     World world;
     Device& a = world.Add({"Ann"});
     Device& b = world.Add({"Bob"});
     a.Screen()->CreateRoom();
     ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
     const std::string room = a.Client().CurrentRoom()->name;
-    b.Screen()->customRoomNameText->SetText(room);
-    b.Screen()->JoinCustomRoom();
+    b.JoinRoom(room);
     ASSERT_TRUE(world.RunUntil([&] { return a.BoardShown() && b.BoardShown(); }));
     Device& late = world.Add({"Lee"});
-    late.Screen()->customRoomNameText->SetText(room);
-    late.Screen()->JoinCustomRoom();
+    late.JoinRoom(room);
     ASSERT_TRUE(world.RunUntil([&] { return late.Shown("Choices"); }, 5));
     EXPECT_FALSE(late.Client().InRoom());
     EXPECT_EQ(late.Status(), "Room " + room + " has already started its match");
-    (void)b;
 }
 
-}  // namespace
-}  // namespace online::test
-
-namespace online::test {
-namespace {
-
-TEST(RoomFaults, AGameStartedAgainWithinTwentySecondsTakesUpTheBegunMatchFromTheRoom) {
-    World world;
-    Device& a = world.Add({"Ann", 3});
-    world.Add({"Bob", 3});
-    world.Add({"Cid", 3});
-    ASSERT_TRUE(world.StartMatch());
-    ASSERT_TRUE(WaitForDie(world, a));
-    ASSERT_TRUE(a.Roll(4));
-    ASSERT_TRUE(world.RunUntil([&] { return world[1].Gm()->currentPlayer == 1; }, 10));
-    ASSERT_TRUE(WaitForDie(world, world[1]));
-    ASSERT_TRUE(world[1].Roll(2));
-    ASSERT_TRUE(world.RunUntil([&] { return a.Gm()->currentPlayer == 2 && world[1].Token(1)->currentPosition == 2; }, 10));
+TEST_F(RoomFaultsOfThree, AGameStartedAgainWithinTwentySecondsTakesUpTheBegunMatchFromTheRoom) {
+    ASSERT_TRUE(world.RollOnTurn(a, 4));
+    ASSERT_TRUE(world.RunUntil([&] { return b.Gm()->currentPlayer == 1; }, 10));
+    ASSERT_TRUE(world.RollOnTurn(b, 2));
+    ASSERT_TRUE(world.RunUntil([&] { return a.Gm()->currentPlayer == 2 && b.Token(1)->currentPosition == 2; }, 10));
     world.Run(1);
-    // Bob's game closes and starts again.
+    // Bob's game closes and starts again: his old device is gone, `bob` is the new one.
     world.Close(1);
     world.Run(2);
-    Device& b = world.Restart(1);
-    EXPECT_FALSE(b.BoardShown());
-    b.Screen()->JoinRandomRoom();
-    ASSERT_TRUE(world.RunUntil([&] { return b.Client().InRoom(); }, 5));
+    Device& bob = world.Restart(1);
+    EXPECT_FALSE(bob.BoardShown());
+    bob.Screen()->JoinRandomRoom();
+    ASSERT_TRUE(world.RunUntil([&] { return bob.Client().InRoom(); }, 5));
     EXPECT_TRUE(world.Logged(1, "ReJoining previous room: " + a.Client().CurrentRoom()->name));
-    ASSERT_TRUE(world.RunUntil([&] { return b.BoardShown(); }, 2)) << "a begun room shows the board at once" << [&] { std::string o; for (auto& l : world.Logs(1)) if (l.find("roll") == std::string::npos && l.find("chance") == std::string::npos) o += l + "\n"; return o; }();
+    ASSERT_TRUE(world.RunUntil([&] { return bob.BoardShown(); }, 2)) << "a begun room shows the board at once" << [&] {
+        std::string o;
+        for (auto& l : world.Logs(1))
+            if (l.find("roll") == std::string::npos && l.find("chance") == std::string::npos) o += l + "\n";
+        return o;
+    }();
     world.Run(1);
-    EXPECT_EQ(b.Client().LocalMemberNumber(), 2);
-    EXPECT_EQ(b.Gm()->currentPlayer, 2);
-    EXPECT_FALSE(b.Dice()->canRoll);
-    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(b.Name(slot), a.Name(slot)) << slot;
-    EXPECT_EQ(b.Token(1)->currentPosition, 2) << "its own square, from the room";
-    EXPECT_EQ(b.PositionLabel(1), "2");
-    EXPECT_EQ(b.Token(0)->cp, 4);
-    EXPECT_EQ(b.engine.FindAll("yellow(Clone)").size(), 1u) << "its old token, no second one";
+    EXPECT_EQ(bob.Client().LocalMemberNumber(), 2);
+    EXPECT_EQ(bob.Gm()->currentPlayer, 2);
+    EXPECT_FALSE(bob.Dice()->canRoll);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(bob.Name(slot), a.Name(slot)) << slot;
+    EXPECT_EQ(bob.Token(1)->currentPosition, 2) << "its own square, from the room";
+    EXPECT_EQ(bob.PositionLabel(1), "2");
+    EXPECT_EQ(bob.Token(0)->cp, 4);
+    EXPECT_EQ(bob.engine.FindAll("yellow(Clone)").size(), 1u) << "its old token, no second one";
     EXPECT_EQ(a.engine.FindAll("yellow(Clone)").size(), 1u);
     EXPECT_EQ(a.Name(1), "Bob") << "it sent no name again";
     EXPECT_FALSE(world.LoggedPrefix(1, "Instantiate yellow"));
     for (const std::string& line : world.Logs(1))
-        EXPECT_EQ(line.find(b.Client().RejoinSecret()), std::string::npos) << "the secret is never logged: " << line;
+        EXPECT_EQ(line.find(bob.Client().RejoinSecret()), std::string::npos) << "the secret is never logged: " << line;
     // The match goes on with it: Cid moves, then it is Bob's turn on his new game.
-    ASSERT_TRUE(WaitForDie(world, world[2]));
-    ASSERT_TRUE(world[2].Roll(1));
-    ASSERT_TRUE(world.RunUntil([&] { return b.Gm()->currentPlayer == 0 && a.Gm()->currentPlayer == 0; }, 10));
+    ASSERT_TRUE(world.RollOnTurn(c, 1));
+    ASSERT_TRUE(world.RunUntil([&] { return bob.Gm()->currentPlayer == 0 && a.Gm()->currentPlayer == 0; }, 10));
 }
 
-}  // namespace
-}  // namespace online::test
-
-namespace online::test {
-namespace {
-
-TEST(RoomFaults, AMemberNumberedBeyondThePlayersWatchesAndASlotLeftBeforeTheStartIsSkipped) {
+TEST(RoomFaultsOfACode, AMemberNumberedBeyondThePlayersWatchesAndASlotLeftBeforeTheStartIsSkipped) {
     World world;
     Device& a = world.Add({"Ann", 3});
     Device& sam = world.Add({"Sam", 3});
-    a.Screen()->createRoomNameText->SetText("WATCH");
-    a.Screen()->CreateRoom();
+    a.CreateRoom("WATCH");
     ASSERT_TRUE(world.RunUntil([&] { return a.Client().InRoom(); }));
-    sam.Screen()->customRoomNameText->SetText("WATCH");
-    sam.Screen()->JoinCustomRoom();
+    sam.JoinRoom("WATCH");
     ASSERT_TRUE(world.RunUntil([&] { return sam.Client().InRoom(); }));
     // Sam goes back to the menu before the room fills: member 2's slot stays empty.
     sam.engine.MakeCurrent();
@@ -290,8 +237,7 @@ TEST(RoomFaults, AMemberNumberedBeyondThePlayersWatchesAndASlotLeftBeforeTheStar
     Device& b = world.Add({"Bob", 3});
     Device& c = world.Add({"Cid", 3});
     for (Device* d : {&b, &c}) {
-        d->Screen()->customRoomNameText->SetText("WATCH");
-        d->Screen()->JoinCustomRoom();
+        d->JoinRoom("WATCH");
         ASSERT_TRUE(world.RunUntil([&] { return d->Client().InRoom(); }));
     }
     ASSERT_TRUE(world.RunUntil([&] { return a.BoardShown() && b.BoardShown() && c.BoardShown(); }, 5));

@@ -13,6 +13,32 @@ struct WholeCase {
     net::test::TestBed::Kind kind;
 };
 
+// Where every device stands, for a match that did not end.
+std::string Standing(World& world, int players) {
+    std::string out;
+    for (size_t i = 0; i < world.Size(); ++i) {
+        Device& d = world[i];
+        out += d.options.name + ": cur " + std::to_string(d.Gm()->currentPlayer) + " over " +
+               std::to_string(d.Gm()->gameOver) + " active " + std::to_string(d.Gm()->activePlayers) + " squares";
+        for (int s = 0; s < players; ++s)
+            out += " " + std::to_string(d.Token(s)->currentPosition) + "/" + std::to_string(d.Token(s)->cp) +
+                   (d.Token(s)->isComplete ? "F" : "");
+        out += " canRoll " + std::to_string(d.Dice()->canRoll) + " rolling " + std::to_string(d.Dice()->isRolling) + "\n";
+    }
+    out += "time " + std::to_string(world[0].engine.GetTime().time) + "\n";
+    for (size_t i = 0; i < world.Size(); ++i) {
+        int switches = 0;
+        for (const std::string& l : world.Logs(i)) switches += l == "Multiplayer switch 2";
+        out += "switches " + std::to_string(switches) + "\n";
+    }
+    for (size_t i = 0; i < world.Size(); ++i) {
+        int shown = 0;
+        for (const std::string& l : world.Logs(i))
+            if (l.find("refused") != std::string::npos && shown++ < 8) out += world[i].options.name + ": " + l + "\n";
+    }
+    return out;
+}
+
 class WholeMatch : public ::testing::TestWithParam<WholeCase> {};
 
 TEST_P(WholeMatch, EndsOnEveryDeviceWithTheSameRanksAndNames) {
@@ -22,34 +48,8 @@ TEST_P(WholeMatch, EndsOnEveryDeviceWithTheSameRanksAndNames) {
     for (int i = 0; i < c.players; ++i) world.Add({names[i], c.players, c.mode});
     ASSERT_TRUE(world.StartMatch());
     for (size_t i = 0; i < world.Size(); ++i) world[i].AddBot();
-    ASSERT_TRUE(world.RunUntil([&] {
-        for (size_t i = 0; i < world.Size(); ++i)
-            if (!world[i].Ui()->gameOverMultiplayerPanel->ActiveSelf()) return false;
-        return true;
-    }, 3 * 3600)) << [&] {
-        std::string out;
-        for (size_t i = 0; i < world.Size(); ++i) {
-            Device& d = world[i];
-            out += d.options.name + ": cur " + std::to_string(d.Gm()->currentPlayer) + " over " +
-                   std::to_string(d.Gm()->gameOver) + " active " + std::to_string(d.Gm()->activePlayers) + " squares";
-            for (int s = 0; s < c.players; ++s)
-                out += " " + std::to_string(d.Token(s)->currentPosition) + "/" + std::to_string(d.Token(s)->cp) +
-                       (d.Token(s)->isComplete ? "F" : "");
-            out += " canRoll " + std::to_string(d.Dice()->canRoll) + " rolling " + std::to_string(d.Dice()->isRolling) + "\n";
-        }
-        out += "time " + std::to_string(world[0].engine.GetTime().time) + "\n";
-        for (size_t i = 0; i < world.Size(); ++i) {
-            int switches = 0;
-            for (const std::string& l : world.Logs(i)) switches += l == "Multiplayer switch 2";
-            out += "switches " + std::to_string(switches) + "\n";
-        }
-        for (size_t i = 0; i < world.Size(); ++i) {
-            int shown = 0;
-            for (const std::string& l : world.Logs(i))
-                if (l.find("refused") != std::string::npos && shown++ < 8) out += world[i].options.name + ": " + l + "\n";
-        }
-        return out;
-    }();
+    ASSERT_TRUE(world.RunUntilEvery([](Device& d) { return d.Ui()->gameOverMultiplayerPanel->ActiveSelf(); }, 3 * 3600))
+        << Standing(world, c.players);
     world.Run(2);
     const auto ranks = world[0].Ui()->playerRank;
     int winners = 0;

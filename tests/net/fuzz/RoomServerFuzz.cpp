@@ -250,18 +250,16 @@ std::string Step(World& w, Script& s, Peer& p, unsigned action) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    net::RoomServer::Limits limits;
-    limits.maxMembersPerRoom = 3;
-    limits.maxObjectsPerRoom = 6;
-    limits.maxRoomsPerConnection = 2;
-    limits.maxRoomsPerAddress = 3;
-    limits.maxRoomPropertyBytes = 2000;
-    limits.lonelyRoomTtlMs = 3000;
-    limits.connectionBurstPerAddress = 8;
-    limits.failedRejoinBurstPerAddress = 4;
-    limits.messageBurst = 40;
-    limits.maxStrikes = 6;
-    World w(limits);
+    World w({.maxMembersPerRoom = 3,
+             .maxObjectsPerRoom = 6,
+             .maxRoomPropertyBytes = 2000,
+             .messageBurst = 40,
+             .maxStrikes = 6,
+             .lonelyRoomTtlMs = 3000,
+             .maxRoomsPerConnection = 2,
+             .maxRoomsPerAddress = 3,
+             .connectionBurstPerAddress = 8,
+             .failedRejoinBurstPerAddress = 4});
     Script s(data, size);
     net::RoomServer::RelayCounts counts;
     while (!s.Done()) {
