@@ -274,7 +274,7 @@ TEST(SocketService, RoomsGoOnWhileADownloadIsInProgress) {
     EXPECT_TRUE(file.body == site.big) << "got " << file.body.size() << " bytes";
 }
 
-// What a socket that sent nothing reads within a short wait: "" when the
+// What a socket that sent nothing has read within the wait: "" while the
 // service keeps it open and says nothing.
 std::string FirstWords(int fd, int waitMs) {
     pollfd p{fd, POLLIN, 0};
@@ -303,11 +303,13 @@ TEST(SocketService, LinksOfOneAddressBeforeTheirHelloAreCapped) {
         silent.push_back(LoopbackSocket(serving.Port()));
         ASSERT_GE(silent.back(), 0);
     }
-    EXPECT_EQ(FirstWords(silent[0], 200), "") << "within the cap, a silent link is kept";
     int fourth = LoopbackSocket(serving.Port());
     ASSERT_GE(fourth, 0);
     EXPECT_EQ(FirstWords(fourth, 5000).rfind("HTTP/1.1 503", 0), 0u);
     ::close(fourth);
+    // The listener takes links in the order they came, so a refusal of any
+    // of the first three would have been written before the fourth's.
+    for (int fd : silent) EXPECT_EQ(FirstWords(fd, 0), "") << "within the cap, a silent link is kept";
 
     ::close(silent[0]);
     silent.erase(silent.begin());
