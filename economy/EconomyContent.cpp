@@ -29,8 +29,8 @@ constexpr Vec2 TicketWorldSize{0.46f, 0.3f};
 // Tickets lie over the squares and the snakes, level with the tokens.
 constexpr int TicketSortingOrder = 10;
 
-// The counter hangs from the top edge, right of the finish block, in the
-// strip between the player panels and the board.
+// The counter hangs from the top of the safe area, right of the finish
+// block, in the strip between the player panels and the board.
 constexpr Vec2 HolderPosition{400, -355};
 constexpr Vec2 HolderSize{220, 84};
 constexpr Vec2 IconOffset{-58, 0};
@@ -126,7 +126,17 @@ void FillTicket(GameObject& root) {
 }  // namespace
 
 GameObject* BuildTicketsHolder(engine::Engine& e, GameObject* hudCanvas) {
-    GameObject* holder = e.CreateObject(TicketScatterer::HolderName, hudCanvas);
+    // It hangs from the top of the safe area, clear of a notch, in an area
+    // of its own: the HUD's panel is hidden at times, the balance is not.
+    // Placed for the screen as it is now, so the scatterer built next finds
+    // the counter where it will be drawn; the layout keeps it so.
+    GameObject* area = e.CreateObject("TicketsArea", hudCanvas);
+    const engine::SafeInsets& insets = e.ScreenInsets();
+    area->transform.size = {hudCanvas->transform.size.x - insets.left - insets.right,
+                            hudCanvas->transform.size.y - insets.top - insets.bottom};
+    area->transform.SetAnchoredPosition({(insets.left - insets.right) / 2, (insets.bottom - insets.top) / 2});
+    area->transform.fill = engine::Transform::Fill::SafeArea;
+    GameObject* holder = e.CreateObject(TicketScatterer::HolderName, area);
     holder->transform.anchor = {0.5f, 1.0f};
     holder->transform.size = HolderSize;
     holder->transform.SetAnchoredPosition(HolderPosition);
@@ -141,13 +151,22 @@ GameObject* BuildTicketScatterer(engine::Engine& e, int ticketCount, bool laid) 
     GameObject* o = e.CreateObject(TicketScatterer::ObjectName);
     Vec2 at{MatchCameraPosition.x + (HolderPosition.x + IconOffset.x) / MatchPixelsPerUnit,
             MatchCameraPosition.y + (engine::Canvas::ReferenceSize.y / 2 + HolderPosition.y) / MatchPixelsPerUnit};
+    auto* scatterer = o->AddComponent<TicketScatterer>();
     if (GameObject* holder = e.FindIncludingInactive(TicketScatterer::HolderName)) {
         GameObject* icon = holder->FindChild("Icon");
-        at = WorldPointUnder(e, icon ? *icon : *holder);
+        engine::Ref<GameObject> seen(icon ? icon : holder);
+        at = WorldPointUnder(e, *seen.Get());
+        // The counter hangs from the screen's edge: it moves when the screen
+        // changes shape, and the tickets' goal with it.
+        scatterer->balanceSeenAt = [&e, seen](Vec2& point) {
+            const GameObject* ui = seen.Get();
+            if (!ui) return false;
+            point = WorldPointUnder(e, *ui);
+            return true;
+        };
     }
     o->transform.localPosition = {at.x, at.y, TicketScatterer::TicketZ};
 
-    auto* scatterer = o->AddComponent<TicketScatterer>();
     scatterer->tickets.assign(static_cast<size_t>(ticketCount), 0);
     scatterer->availableTickets.resize(static_cast<size_t>(ticketCount));
     if (laid) scatterer->ticketObject = TicketTemplate;

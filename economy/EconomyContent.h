@@ -14,16 +14,18 @@ namespace economy {
 constexpr int DefaultTicketCount = 5;
 
 // The match HUD's ticket counter: the object "TicketsHolder" in the top-right
-// corner of hudCanvas (a 1080x1920 layer), with a TicketTracker, its balance
+// corner of hudCanvas's safe area (in a filling "TicketsArea" of its own, made
+// last so it shows over the panels), with a TicketTracker, its balance
 // label "Count" and the low-ticket notice "LowTicketsNotice" (an Animation
 // whose default clip shows it for a moment).
 engine::GameObject* BuildTicketsHolder(engine::Engine& engine, engine::GameObject* hudCanvas);
 
 // The object "TicketScatterrer" with ticketCount ticket slots and the ticket
 // template "Ticket" (a world SpriteRenderer "ui/ticket" with a Tickets
-// behaviour). It stands where the HUD counter is seen, so collected tickets
-// fly into it: build it after the squares "1".."100", the "MainCamera" and the
-// holder exist (without them it takes the match camera's usual place).
+// behaviour). It stands where the HUD counter is seen, and moves with it when
+// the screen changes shape, so collected tickets fly into it: build it after
+// the squares "1".."100", the "MainCamera" and the holder exist (without them
+// it takes the match camera's usual place).
 // Unlaid (a match nobody watches or plays by hand), the squares are still
 // drawn as the match starts, since the draw is part of the match's random
 // sequence, but no ticket is made.

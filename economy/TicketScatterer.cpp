@@ -1,6 +1,8 @@
 #include "economy/TicketScatterer.h"
 
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "economy/Tickets.h"
 #include "engine/Engine.h"
@@ -10,7 +12,29 @@
 
 using engine::Log;
 
-void TicketScatterer::Start() { GenerateRandomTickets(); }
+void TicketScatterer::Start() {
+    if (balanceSeenAt) {
+        FollowBalance();
+        layoutListener = GetEngine().AddLayoutListener([this] { FollowBalance(); });
+    }
+    GenerateRandomTickets();
+}
+
+void TicketScatterer::OnDestroy() {
+    if (layoutListener) GetEngine().RemoveLayoutListener(layoutListener);
+    layoutListener = 0;
+}
+
+void TicketScatterer::FollowBalance() {
+    engine::Vec2 at;
+    if (!balanceSeenAt || !balanceSeenAt(at)) return;
+    engine::Vec3 now = transform->Position();
+    if (std::fabs(at.x - now.x) < 1e-4f && std::fabs(at.y - now.y) < 1e-4f) return;
+    std::vector<std::pair<engine::Transform*, engine::Vec3>> kept;
+    for (auto& child : gameObject->Children()) kept.emplace_back(&child->transform, child->transform.Position());
+    transform->SetPosition({at.x, at.y, now.z});
+    for (auto& [t, world] : kept) t->SetPosition(world);
+}
 
 void TicketScatterer::GenerateRandomTickets() {
     engine::Random& random = GetRandom();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,14 @@ public:
     // The placed tickets; element i lies on tickets[i]. Null where the square
     // or the template was missing.
     std::vector<engine::Ref<engine::GameObject>> availableTickets;
+    // Where the world shows the ticket balance, the goal of collected
+    // tickets; empty (or false): the scatterer stays where it was put. Asked
+    // again after every layout of the screen (a turned phone, a resized
+    // window), so tickets fly to the balance where it is drawn now.
+    std::function<bool(engine::Vec2& at)> balanceSeenAt;
 
     void Start() override;
+    void OnDestroy() override;
 
     // Draws a square for every slot, then places the tickets.
     void GenerateRandomTickets();
@@ -50,4 +57,12 @@ public:
     // scene's scatterer, if the scene has one. Returns how many tickets began
     // their collection.
     static int CollectAt(engine::Engine& engine, int pos);
+
+    // Moves the scatterer to where balanceSeenAt says. Its tickets are its
+    // children: each keeps its place in the world (on its square, or where
+    // its flight has brought it) and heads for the new place from there.
+    void FollowBalance();
+
+private:
+    int layoutListener = 0;
 };

@@ -793,6 +793,25 @@ void Engine::LayoutScreen() {
         root->transform.size = screenSize;
         LayOut(*root);
     }
+    if (layoutListeners.empty()) return;
+    // A listener may add or remove listeners: the list is walked by index.
+    for (size_t i = 0; i < layoutListeners.size(); ++i)
+        if (layoutListeners[i].second) {
+            auto fn = layoutListeners[i].second;
+            fn();
+        }
+    std::erase_if(layoutListeners, [](const auto& l) { return !l.second; });
+}
+
+int Engine::AddLayoutListener(std::function<void()> fn) {
+    int id = nextLayoutListenerId++;
+    layoutListeners.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void Engine::RemoveLayoutListener(int id) {
+    for (auto& l : layoutListeners)
+        if (l.first == id) l.second = nullptr;
 }
 
 void Engine::LayOut(GameObject& o) {

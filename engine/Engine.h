@@ -133,6 +133,11 @@ public:
     // to its parent (see Transform::Fill); does nothing when nothing changed
     // since the last time. The renderer calls it before each frame it draws.
     void LayoutScreen();
+    // Runs fn after every layout that did something (a new screen or safe
+    // area, a changed layer): what the world keeps beside a UI element
+    // follows it there. Returns an id for RemoveLayoutListener.
+    int AddLayoutListener(std::function<void()> fn);
+    void RemoveLayoutListener(int id);
 
     // --- scenes ---------------------------------------------------------
     using SceneBuilder = std::function<void(Engine&)>;
@@ -315,6 +320,8 @@ private:
 
     std::vector<std::pair<int, std::function<void()>>> framePumps;
     int nextPumpId = 1;
+    std::vector<std::pair<int, std::function<void()>>> layoutListeners;
+    int nextLayoutListenerId = 1;
     bool framesRequested = false;
     Vec2 screenSize{1080, 1920};
     SafeInsets screenInsets;

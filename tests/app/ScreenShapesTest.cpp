@@ -280,8 +280,10 @@ TEST_P(ScreenShapes, TheMatchKeepsTheBoardWholeAndCentredWithTheHudAroundIt) {
     EXPECT_TRUE(goalPixel.x >= holder.x && goalPixel.x <= holder.Right() && goalPixel.y >= holder.y &&
                 goalPixel.y <= holder.Bottom())
         << "tickets fly to " << goalPixel.x << "," << goalPixel.y;
-    // The cards across the top keep their height below the top edge.
+    // The cards across the top and the ticket balance keep their heights
+    // below the safe area's top edge: a notch pushes both down alike.
     EXPECT_NEAR((s.Drawn("PlayerPanel1").y - s.shape.top) / s.View().scale, 165 - 135, 8);
+    EXPECT_NEAR((holder.y - s.shape.top) / s.View().scale, 355 - 42, 8) << "the ticket balance";
 
     // A tap where the pause button is drawn pauses; where Resume is drawn resumes.
     s.TapDrawn("PauseButton");
@@ -318,6 +320,82 @@ TEST_P(ScreenShapes, TheConnectScreenHangsItsTitleFromTheTopAndItsWayBackFromThe
     EXPECT_NEAR((s.Drawn("Title").y - s.shape.top) / s.View().scale, 200 - 55, 12) << "the title hangs from the top";
     const PixelRect back = s.Drawn("BackButton");
     EXPECT_NEAR((s.game.Target().Height() - s.shape.bottom - back.Bottom()) / s.View().scale, 160 - 60, 8);
+}
+
+// A window resized (or a phone turned) mid-match moves the ticket balance:
+// tickets collected before and after it fly to where it is drawn now, and
+// the tickets still lying on the board stay on their squares.
+TEST(ScreenTurned, TicketsFlyToTheBalanceWhereItIsDrawnNow) {
+    Screen s({"phone 390x844", 390, 844}, true);
+    ASSERT_TRUE(s.game.Ok()) << s.game.Error();
+    ASSERT_TRUE(s.game.Start("SampleScene", s.error)) << s.error;
+    s.game.RunFrames(1);
+    s.game.Render();
+    auto* scatterer = s.E().Find(TicketScatterer::ObjectName)->GetComponent<TicketScatterer>();
+    ASSERT_NE(scatterer, nullptr);
+    // Three tickets on three squares: one collected before the resize, one
+    // after it, one left lying.
+    std::vector<size_t> picked;
+    for (size_t i = 0; i < scatterer->tickets.size() && picked.size() < 3; ++i) {
+        bool fresh = scatterer->availableTickets[i].Get() != nullptr;
+        for (size_t j : picked) fresh = fresh && scatterer->tickets[j] != scatterer->tickets[i];
+        if (fresh) picked.push_back(i);
+    }
+    ASSERT_EQ(picked.size(), 3u) << "the seed lays tickets on three squares";
+    GameObject* before = scatterer->availableTickets[picked[0]].Get();
+    GameObject* after = scatterer->availableTickets[picked[1]].Get();
+    GameObject* lying = scatterer->availableTickets[picked[2]].Get();
+    auto pixelOf = [&](const GameObject& o) {
+        Vec2 at;
+        EXPECT_TRUE(app::ObjectCentre(s.E(), o, at));
+        return s.View().ToPixel(at);
+    };
+    auto drawnCentre = [&](const GameObject* o, Vec2& at) {
+        for (const Item& item : s.game.Renderer().Items())
+            if (item.object == o && item.kind == Kind::Sprite && item.command.tint.a > 0.01f) {
+                at = {item.bounds.x + item.bounds.w / 2.0f, item.bounds.y + item.bounds.h / 2.0f};
+                return true;
+            }
+        return false;
+    };
+    auto inside = [](Vec2 p, PixelRect r) { return p.x >= r.x && p.x <= r.Right() && p.y >= r.y && p.y <= r.Bottom(); };
+
+    scatterer->CollectableTicket(scatterer->tickets[picked[0]]);
+    s.game.RunFrames(0.4);  // flying
+    // How far above the screen's middle (where the board is) the balance is drawn, in logical units.
+    auto aboveMiddle = [&](PixelRect r) { return s.View().ToLogical({0, static_cast<float>(r.y)}).y; };
+    s.game.Render();
+    const float wasAbove = aboveMiddle(s.Drawn("TicketsHolder"));
+    // The window becomes the smallest phone's: the balance comes nearer the board.
+    ASSERT_TRUE(s.game.Resize(360, 640, s.error)) << s.error;
+    s.game.Render();
+    const PixelRect holder = s.Drawn("TicketsHolder"), icon = s.Drawn("TicketsHolder/Icon");
+    ASSERT_FALSE(icon.Empty());
+    ASSERT_GT(wasAbove - aboveMiddle(holder), 150) << "the resize moved the balance";
+    Vec2 square = pixelOf(*s.E().Find(std::to_string(scatterer->tickets[picked[2]]))), seen;
+    ASSERT_TRUE(drawnCentre(lying, seen));
+    const float squarePx = 100 * s.View().scale;
+    EXPECT_NEAR(seen.x, square.x, 0.1f * squarePx) << "a ticket left lying stays on its square";
+    EXPECT_NEAR(seen.y, square.y, 0.3f * squarePx) << "a ticket left lying stays on its square";
+
+    // Collected after the resize: its last drawn place, as it is credited,
+    // lies on the balance.
+    scatterer->CollectableTicket(scatterer->tickets[picked[1]]);
+    Vec2 last{-1, -1};
+    for (int f = 0; f < 120; ++f) {
+        s.game.RunFrames(OffscreenGame::FrameSeconds);
+        s.game.Render();
+        drawnCentre(after, last);
+    }
+    EXPECT_TRUE(inside(last, holder)) << "last drawn at " << last.x << "," << last.y;
+    // Where both flights end: on the balance's ticket picture.
+    s.game.RunFrames(3);
+    s.game.Render();
+    for (const GameObject* ticket : {before, after}) {
+        Vec2 end = pixelOf(*ticket);
+        EXPECT_TRUE(inside(end, icon)) << "a ticket's flight ends at " << end.x << "," << end.y << ", the balance's ticket is at "
+                                       << icon.x << "," << icon.y << " " << icon.w << "x" << icon.h;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(Shapes), [](const auto& info) {

@@ -47,7 +47,10 @@ TEST_F(ContentFixture, TheHudHolderShowsTheBalanceInsideTheTopRightOfTheScreenAn
     GameObject* holder = economy::BuildTicketsHolder(engine, canvas);
     engine.Tick(0.02);
     EXPECT_EQ(engine.Find("TicketsHolder"), holder);
-    EXPECT_EQ(holder->Parent(), canvas);
+    // In the layer's safe area, clear of a notch.
+    ASSERT_NE(holder->Parent(), nullptr);
+    EXPECT_EQ(holder->Parent()->Parent(), canvas);
+    EXPECT_EQ(holder->Parent()->transform.fill, Transform::Fill::SafeArea);
     auto* tracker = holder->GetComponent<TicketTracker>();
     ASSERT_NE(tracker, nullptr);
     EXPECT_EQ(tracker->ticketDisplay, holder->FindChild("Count")->GetComponent<Text>());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/Canvas.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -121,4 +123,29 @@ TEST_F(ScreenLayout, InsetsAndSizesOutOfReasonAreBounded) {
     EXPECT_LE(e.ScreenInsets().top, 1920.0f / 3);
     e.LayoutScreen();
     EXPECT_GT(safe->transform.size.y, 1920.0f / 3);
+}
+
+TEST_F(ScreenLayout, ListenersHearEachLayoutThatChangedSomethingAndSeeItsResult) {
+    std::vector<float> heard;  // where the top edge's element stood when told
+    int id = e.AddLayoutListener([&] { heard.push_back(top->transform.Position().y); });
+    e.SetScreen({1080, 1920});
+    e.LayoutScreen();
+    e.LayoutScreen();  // nothing changed since: nobody is told
+    ASSERT_EQ(heard.size(), 1u);
+    e.SetScreen({1080, 2400}, {0, 0, 90, 0});
+    e.LayoutScreen();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_GT(heard[1], heard[0]) << "told after the element moved with the taller screen";
+    // One taken away is told no more; the others still are.
+    int second = 0;
+    int other = e.AddLayoutListener([&] { ++second; });
+    e.RemoveLayoutListener(id);
+    e.SetScreen({1080, 1920});
+    e.LayoutScreen();
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(second, 1);
+    e.RemoveLayoutListener(other);
+    e.CreateObject("Late", canvas);
+    e.LayoutScreen();
+    EXPECT_EQ(second, 1);
 }
