@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace net::native {
 
@@ -60,36 +61,46 @@ std::unique_ptr<UringWriter> UringWriter::Open(std::string& why) {
     return std::unique_ptr<UringWriter>(new UringWriter(std::move(ring), arena));
 }
 
+// The probe's ring is used and closed on a thread of its own: the kernel
+// finishes taking a ring down later, with work it signals to each thread
+// that used the ring, and that signal cuts short a blocking call the thread
+// is in (a read with a time limit fails with EINTR). The caller, which may
+// be a game's main thread making the server it plays on, is left alone.
 bool UringWriter::Probe(std::string& why) {
-    std::unique_ptr<UringWriter> writer = Open(why);
-    if (!writer) return false;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
-        why = Failure("no socket pair to try io_uring on", errno);
-        return false;
-    }
-    // The write as a round makes it: a socket, the registered buffer, no wait.
-    std::memcpy(writer->Next(), "probe", 5);
-    writer->Add(pair[0], 5, 7);
-    std::vector<Completion> done;
-    bool submitted = writer->Submit(done);
-    char back[8] = {};
-    ssize_t got = recv(pair[1], back, sizeof back, MSG_DONTWAIT);
-    close(pair[0]);
-    close(pair[1]);
-    if (!submitted || done.size() != 1 || done[0].tag != 7) {
-        why = "io_uring submission failed";
-        return false;
-    }
-    if (done[0].result < 0) {
-        why = Failure("io_uring socket write refused", -done[0].result);
-        return false;
-    }
-    if (done[0].result != 5 || got != 5 || std::memcmp(back, "probe", 5) != 0) {
-        why = "io_uring socket write came out wrong";
-        return false;
-    }
-    return true;
+    auto probe = [&why] {
+        std::unique_ptr<UringWriter> writer = Open(why);
+        if (!writer) return false;
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+            why = Failure("no socket pair to try io_uring on", errno);
+            return false;
+        }
+        // The write as a round makes it: a socket, the registered buffer, no wait.
+        std::memcpy(writer->Next(), "probe", 5);
+        writer->Add(pair[0], 5, 7);
+        std::vector<Completion> done;
+        bool submitted = writer->Submit(done);
+        char back[8] = {};
+        ssize_t got = recv(pair[1], back, sizeof back, MSG_DONTWAIT);
+        close(pair[0]);
+        close(pair[1]);
+        if (!submitted || done.size() != 1 || done[0].tag != 7) {
+            why = "io_uring submission failed";
+            return false;
+        }
+        if (done[0].result < 0) {
+            why = Failure("io_uring socket write refused", -done[0].result);
+            return false;
+        }
+        if (done[0].result != 5 || got != 5 || std::memcmp(back, "probe", 5) != 0) {
+            why = "io_uring socket write came out wrong";
+            return false;
+        }
+        return true;
+    };
+    bool works = false;
+    std::thread([&] { works = probe(); }).join();
+    return works;
 }
 
 UringWriter::UringWriter(std::unique_ptr<Ring> ring, char* arena) : ring(std::move(ring)), arena(arena) {}

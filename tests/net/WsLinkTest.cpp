@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -578,6 +580,37 @@ TEST(WsLinkWritePath, AutoUsesIoUringWhereItWorksAndOnRefusesToStartWithoutIt) {
     EXPECT_EQ(forced.Listen(error), refusal.empty()) << error;
     if (!refusal.empty()) {
         EXPECT_NE(error.find(refusal), std::string::npos) << error;
+    }
+}
+
+// Making a server looks whether io_uring works here by writing through a
+// ring of its own. The kernel finishes taking such a ring down later, with
+// work it signals to the thread that used the ring: the thread that made
+// the server (a game's main thread, when it serves its own rooms) must not
+// find a blocking call of its own cut short by that.
+TEST(WsLinkWritePath, MakingAServerLeavesTheCallingThreadsBlockingCallsAlone) {
+    if (!IoUringRefusal().empty()) GTEST_SKIP() << "io_uring is refused here: " << IoUringRefusal();
+    ServerSettings settings;
+    settings.port = 0;
+    settings.databasePath.clear();
+    settings.quiet = true;
+    settings.ioUring = ServerSettings::IoUring::Auto;
+    for (int round = 0; round < 3; ++round) {
+        WebSocketServer server(settings);
+        ASSERT_EQ(server.WritePath(), "io_uring");
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        // A read with a time limit is never restarted after an interruption:
+        // nothing comes, so it must end by its limit.
+        timeval wait{0, 200 * 1000};
+        ::setsockopt(pair[0], SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte;
+        ssize_t got = ::recv(pair[0], &byte, 1, 0);
+        int error = errno;
+        ::close(pair[0]);
+        ::close(pair[1]);
+        EXPECT_EQ(got, -1);
+        EXPECT_TRUE(error == EAGAIN || error == EWOULDBLOCK) << "round " << round << ": " << std::strerror(error);
     }
 }
 
