@@ -10,6 +10,10 @@ const { WebSocketTransport } = require("@colyseus/ws-transport");
 class RelayRoom extends Room {
   onCreate() {
     this.maxClients = 4;
+    // The room keeps no state: without this every room would send (empty)
+    // state patches 20 times a second, 20,000 timer calls a second at 1000
+    // rooms, which a relay room has no use for.
+    this.patchRate = null;
     this.onMessage("*", (client, type, message) => {
       let relayed;
       try {
