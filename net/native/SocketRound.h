@@ -39,8 +39,7 @@ public:
     // A decoded message of a connection, for the room server.
     static void Received(std::uint64_t connection, ClientMessageDecoder::Result result, std::size_t frameBytes);
     // Hands over what this thread decoded at the end of its round (or now,
-    // outside a round); in a round, the same handler then writes what the
-    // hand-over queued.
+    // outside a round).
     static void HandOverLater(SocketService& service);
     // Hands over at once: a link does so before it closes, so the room
     // server sees its last messages before the close.
