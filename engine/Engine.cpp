@@ -67,7 +67,7 @@ private:
 };
 }  // namespace
 
-Engine::Engine() : scheduler(time) {
+Engine::Engine() : scheduler(time), foundByName(FoundByNameSize) {
     audio = std::make_unique<Audio>(time.time);
     prefs = std::make_unique<Preferences>(std::make_unique<MemoryPreferenceStorage>());
     previousCurrent = currentEngine;
@@ -230,29 +230,31 @@ const Engine::FoundByName& Engine::LookUp(std::string_view name) const {
         auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
         head = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
     }
-    if (foundByName.empty()) foundByName.resize(FoundByNameSize);
     uint64_t mixed = head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
     mixed = (mixed ^ (mixed >> 33)) * 0xFF51AFD7ED558CCDull;
     mixed ^= mixed >> 33;
     // Two ways, the one asked for longer ago replaced: two names of one set
     // that take turns both stay.
     FoundByName* set = &foundByName[(mixed % (FoundByNameSize / 2)) * 2];
-    auto holds = [&](const FoundByName& m) {
-        return m.length == n && m.head == head && m.tail == tail && m.names == namesChanged &&
-               (!m.list || m.list->version == m.version) && (n <= 16 || m.longName == name);
-    };
     ++lookupCount;
-    for (int way = 0; way < 2; ++way)
-        if (holds(set[way])) {
-            set[way].used = lookupCount;
-            return set[way];
+    for (int way = 0; way < 2; ++way) {
+        FoundByName& m = set[way];
+        if (m.length == n && m.head == head && m.tail == tail && m.names == namesChanged &&
+            (!m.list || m.list->version == m.version) && (n <= 16 || m.longName == name)) {
+            m.used = lookupCount;
+            return m;
         }
-    FoundByName& memo = set[0].used <= set[1].used ? set[0] : set[1];
+    }
+    return Remember(name, set[0].used <= set[1].used ? set[0] : set[1], head, tail);
+}
+
+const Engine::FoundByName& Engine::Remember(std::string_view name, FoundByName& memo, uint64_t head,
+                                            uint64_t tail) const {
     memo.used = lookupCount;
-    memo.length = n;
+    memo.length = name.size();
     memo.head = head;
     memo.tail = tail;
-    if (n > 16) memo.longName.assign(name);
+    if (name.size() > 16) memo.longName.assign(name);
     memo.names = namesChanged;
     memo.list = nullptr;
     memo.active = memo.any = nullptr;

@@ -267,6 +267,9 @@ private:
     // Moves on when a name enters or leaves the index.
     uint64_t namesChanged = 1;
     const FoundByName& LookUp(std::string_view name) const;
+    // Fills memo with the index's answer for name (out of line: rare).
+    [[gnu::noinline]] const FoundByName& Remember(std::string_view name, FoundByName& memo, uint64_t head,
+                                                  uint64_t tail) const;
     // An object of this list changed in a way a lookup can see.
     static void Touch(NamedObjects* list) {
         if (list) ++list->version;
@@ -368,7 +371,7 @@ T* Engine::FindObjectOfType(bool includeInactive) const {
 }
 
 template <class T>
-T* Engine::CachedInstance() {
+[[gnu::always_inline]] inline T* Engine::CachedInstance() {
     const size_t index = SlotOf<T>();
     if (index < instanceCache.size()) {
         const CachedSlot& slot = instanceCache[index];
