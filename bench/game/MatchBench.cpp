@@ -125,11 +125,9 @@ void BM_BareRulesMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRulesMatch)->Args({2, 0})->Args({2, 1})->Args({4, 0})->Unit(benchmark::kMicrosecond);
 
-// The part of each match that is the previous match scene torn down and the
-// next one built, in an engine that lives on (as the simulator's does).
-void BM_SwitchToMatchScene(benchmark::State& state) {
-    engine::Engine e;
-    RegisterSampleScene(e);
+// Reloads "SampleScene" once per iteration in an engine that lives on (as
+// the simulator's does), after a first load outside the timing.
+void ReloadMatchScene(benchmark::State& state, engine::Engine& e) {
     e.LoadScene("SampleScene");
     e.Tick(0);
     for (auto _ : state) {
@@ -137,6 +135,14 @@ void BM_SwitchToMatchScene(benchmark::State& state) {
         e.Tick(0);
         benchmark::DoNotOptimize(e.ObjectCount());
     }
+}
+
+// The part of each match that is the previous match scene torn down and the
+// next one built.
+void BM_SwitchToMatchScene(benchmark::State& state) {
+    engine::Engine e;
+    RegisterSampleScene(e);
+    ReloadMatchScene(state, e);
 }
 BENCHMARK(BM_SwitchToMatchScene)->Unit(benchmark::kMicrosecond);
 
@@ -148,13 +154,7 @@ void BM_ResetUnseenMatchScene(benchmark::State& state) {
     RegisterSampleScene(e, std::make_shared<const Board>(Board::Default()),
                         MatchSceneOptions{.heard = false, .seen = false});
     e.SetWatched(false);
-    e.LoadScene("SampleScene");
-    e.Tick(0);
-    for (auto _ : state) {
-        e.LoadScene("SampleScene");
-        e.Tick(0);
-        benchmark::DoNotOptimize(e.ObjectCount());
-    }
+    ReloadMatchScene(state, e);
 }
 BENCHMARK(BM_ResetUnseenMatchScene)->Unit(benchmark::kMicrosecond);
 
