@@ -19,20 +19,27 @@ struct Lists {
     FreeBlock* free[Classes];
     std::size_t kept[Classes];
     bool reaperSet;
-    bool gone;  // the thread is ending: blocks go straight to the heap
+    // The thread is ending, or the benchmark asked for the heap alone:
+    // blocks go straight back to the heap.
+    bool gone;
 };
 thread_local Lists lists{};
+
+void ReturnKept() {
+    for (std::size_t c = 0; c < Classes; ++c) {
+        while (FreeBlock* head = lists.free[c]) {
+            lists.free[c] = head->next;
+            ::operator delete(head);
+        }
+        lists.kept[c] = 0;
+    }
+}
 
 // Hands the kept blocks back to the heap when the thread ends.
 struct Reaper {
     ~Reaper() {
         lists.gone = true;
-        for (FreeBlock*& head : lists.free)
-            while (head) {
-                FreeBlock* next = head->next;
-                ::operator delete(head);
-                head = next;
-            }
+        ReturnKept();
     }
 };
 
@@ -56,6 +63,13 @@ void* SmallPool::Allocate(std::size_t size) {
     }
     // Whole classes, so that any later request of the class can reuse the block.
     return ::operator new(c * Step);
+}
+
+void SmallPool::UseHeapOnly(bool on) {
+    // With the lists empty every request misses them and takes a whole class
+    // from the heap, so blocks made either way may be freed either way.
+    ReturnKept();
+    lists.gone = on;
 }
 
 void SmallPool::Free(void* block, std::size_t size) noexcept {

@@ -63,7 +63,8 @@ BENCHMARK(BM_SceneSwitch)->Arg(25)->Unit(benchmark::kMicrosecond);
 // scene's worth of objects, components and their lists made and dropped
 // again, in the sizes the engine asks for. Argument 0: the heap
 // (::operator new / sized delete), 1: SmallPool. Both run in one binary and
-// one run, so they are compared on the same core and heap state.
+// one run, so they are compared on the same core and heap state. What the
+// pool is worth on the real work is bench/game/pool_bench's figure.
 void BM_SceneAllocations(benchmark::State& state) {
     const bool pooled = state.range(0) == 1;
     const std::size_t sizes[] = {sizeof(engine::GameObject), 96, 64, 48, 32, 128};
