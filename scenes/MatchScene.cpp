@@ -45,12 +45,15 @@ constexpr int NumbersOrder = 11;
 
 const Color NumberInk{0.35f, 0.25f, 0.15f};
 
-// The start and finish plates: 2.8 x 1 squares from the screen's left edge
-// (the end squares' centres are 0.85 from it), the word 1.05 right of the
-// tokens' centre.
-constexpr engine::Vec2 EndPlateSize{2.8f, 1.0f};
-constexpr float EndPlateShift = 0.55f;
-constexpr float EndLabelAt = 1.05f;
+// The start and finish plates: 3 x 1 squares from the screen's left edge
+// (the end squares' centres are 0.85 from it), the word 1.08 right of the
+// tokens' centre, clear of them and of the flag's chequered end.
+constexpr engine::Vec2 EndPlateSize{3.0f, 1.0f};
+constexpr float EndPlateShift = 0.65f;
+constexpr float EndLabelAt = 1.08f;
+// Words on the board are as big as the screens' labels: 31 logical units,
+// 10 px on the smallest phone.
+constexpr float WordSize = 0.31f;
 
 void AddNumber(GameObject* o, std::string text, float size) {
     auto* t = o->AddComponent<engine::TextMesh>();
@@ -78,13 +81,13 @@ void BuildBoard(engine::Engine& e) {
     GameObject* board = e.CreateObject("Board");
     WorldSprite(e, "BoardFrame", board, "board/frame-glossed", {0, 0, 1}, {10.4f, 10.4f}, -1);
     WorldSprite(e, "BoardNumbers", board, "board/numbers", {0, 0, 0}, {10.4f, 10.4f}, NumbersOrder);
-    BuildEnd(e, board, BoardLayout::StartSquare, "board/start", "Start", 0.3f);
+    BuildEnd(e, board, BoardLayout::StartSquare, "board/start", "Start", WordSize);
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
         GameObject* sq = e.CreateObject(std::to_string(n), board);
         sq->transform.localPosition = BoardLayout::SquareCentre(n);
     }
-    // A little smaller than "Start", so the word stays clear of the flag's chequered end.
-    BuildEnd(e, board, BoardLayout::FinishSquare, "board/finish", "Finish", 0.26f);
+    // The word ends short of the flag's chequered end.
+    BuildEnd(e, board, BoardLayout::FinishSquare, "board/finish", "Finish", WordSize);
 }
 
 const Vec3 TokenOffsets[4] = {
@@ -169,18 +172,20 @@ void BuildUnseenMatchScene(engine::Engine& e, const Board& board) {
 void BuildModeTargets(engine::Engine& e, GameManager& gm) {
     Vec3 finish = BoardLayout::SquareCentre(BoardLayout::FinishSquare);
     GameObject* normal =
-        WorldSprite(e, "NormalModeTarget", nullptr, "board/target-normal", finish + Vec3(2.7f, 0, -1), {1.4f, 1.0f}, 5)
+        WorldSprite(e, "NormalModeTarget", nullptr, "board/target-normal", finish + Vec3(2.85f, 0, -1), {1.4f, 1.0f}, 5)
             ->gameObject;
-    AddNumber(WorldSprite(e, "Hint", normal, "board/hint", {1.6f, 0, 0}, {1.8f, 0.6f}, 5)->gameObject, "Exact roll wins",
-              0.22f);
+    // The rule reads right of the cup, in the strip above the board, and
+    // ends short of the ticket balance.
+    AddNumber(WorldSprite(e, "Hint", normal, "board/hint", {2.2f, 0, 0}, {2.9f, 0.6f}, 5)->gameObject, "Exact roll wins",
+              WordSize);
     Vec3 shortcut = BoardLayout::SquareCentre(97);
     GameObject* twist =
         WorldSprite(e, "TwistModeTarget", nullptr, "board/target-twist", shortcut + Vec3(0, 0, -1), {1.1f, 1.1f}, 5)
             ->gameObject;
     // The rule reads above 97, on the board's edge, where no ladder or snake
     // reaches and a token never stands.
-    AddNumber(WorldSprite(e, "Hint", twist, "board/hint", {0, 0.8f, 0}, {1.7f, 0.44f}, 6)->gameObject, "2, 3, 5 win",
-              0.26f);
+    AddNumber(WorldSprite(e, "Hint", twist, "board/hint", {0.25f, 0.8f, 0}, {2.1f, 0.5f}, 6)->gameObject, "2, 3, 5 win",
+              WordSize);
     gm.normalModeTarget = normal;
     gm.twistModeTarget = twist;
 }

@@ -34,6 +34,10 @@ constexpr Vec3 CameraAt{0, 0.25f, -10};
 // How far the next control moves up to make room for the die beneath it.
 constexpr float ShiftHeight = 170;
 constexpr float ShiftSeconds = 0.25f;
+// Words and numbers on the board picture: 10 px on the smallest phone (a
+// unit is 88 logical units there, a logical unit a third of a pixel), as
+// big as the screen's own labels.
+constexpr float WordSize = 0.35f;
 
 // A label drawn on a picture: the text shares the picture's object, so it
 // is drawn with it and stays on top of it.
@@ -95,7 +99,7 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
         Vec3 c = BoardLayout::SquareCentre(n);
         engine::TextMesh* label =
-            WorldLabel(e, std::to_string(n), numbers, "", {c.x, c.y + 0.22f, -0.4f}, 0.3f, palette::Ink);
+            WorldLabel(e, std::to_string(n), numbers, "", {c.x, c.y + 0.22f, -0.4f}, WordSize, palette::Ink);
         label->gameObject->AddComponent<NameToTextMesh>();
     }
     tutorial->numbersObject = numbers;
@@ -116,7 +120,7 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     Vec3 start = BoardLayout::SquareCentre(BoardLayout::StartSquare);
     engine::GameObject* startObject = Group(e, "Start", board);
     LabelOn(WorldSprite(e, "Marker", startObject, "tutorial/start", {start.x, start.y, -0.1f}, {1.6f, 0.9f}, 1), "START",
-            0.32f);
+            WordSize);
     tutorial->startObject = startObject;
 
     engine::GameObject* pool = Group(e, "PlayersPool", board);
@@ -156,18 +160,21 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     Vec3 finish = BoardLayout::SquareCentre(BoardLayout::FinishSquare);
     engine::GameObject* normalHome = Group(e, "NormalHome", board);
     LabelOn(WorldSprite(e, "Block", normalHome, "tutorial/home-normal", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1),
-            "FINISH", 0.3f);
+            "FINISH", WordSize);
     tutorial->normalHome = normalHome;
 
     // Twist: the finish is reached only by the jump from 97; 100 turns a token back.
+    // The jump from 97 ends under the block, and the word is light on its
+    // purple: neither hides a letter.
     engine::GameObject* twistHome = Group(e, "TwistHome", board);
-    LabelOn(WorldSprite(e, "Block", twistHome, "tutorial/home-twist", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 1),
-            "FINISH", 0.3f);
+    LabelOn(WorldSprite(e, "Block", twistHome, "tutorial/home-twist", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 5),
+            "FINISH", WordSize)
+        ->color = palette::Paper;
     Span(e, "Jump97", twistHome, "tutorial/jump", 97, BoardLayout::FinishSquare, 0.3f, 4);
     Vec3 from97 = BoardLayout::SquareCentre(97);
     LabelOn(WorldSprite(e, "JumpLabel", twistHome, "ui/notice", {from97.x + 0.9f, from97.y + 1.1f, -0.5f},
-                   {1.7f, 0.55f}, 6),
-            "2, 3 or 5", 0.28f);
+                   {2.0f, 0.6f}, 6),
+            "2, 3 or 5", WordSize);
     Vec3 top = BoardLayout::SquareCentre(BoardLayout::LastSquare);
     WorldSprite(e, "TurnBack", twistHome, "tutorial/turn-back", {top.x, top.y, -0.5f}, {0.9f, 0.9f}, 4);
     tutorial->twistHome = twistHome;

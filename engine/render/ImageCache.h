@@ -15,6 +15,7 @@ struct CachedImage {
     int width = 0, height = 0;
     float originX = 0, originY = 0;  // of the image's top-left inside the asked-for box, in pixels
     float contentWidth = 0;          // of the text drawn, for a caret after it
+    float fontPixels = 0;            // of the text drawn: its letters' size, after any shrinking to fit
     uint64_t lastUsed = 0;
     bool opaque = false;  // every pixel fully opaque, as the compositor says
     // Released after this many frames unused; labels that change often (a

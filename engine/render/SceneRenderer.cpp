@@ -597,6 +597,7 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
         made.width = PixelSize(std::ceil(x1 + pad) - made.originX);
         made.height = PixelSize(std::ceil(y0 + layout.height + pad) - made.originY);
         made.contentWidth = layout.width;
+        made.fontPixels = layout.font.size;
         made.maxIdleFrames = LabelIdleFrames;
         if (!fitted) {
             // Without a box the label is centred on its position; the image's
@@ -630,7 +631,9 @@ float SceneRenderer::EmitText(std::string_view text, float fontSize, bool bold, 
         l.tx = image.originX / pxPerUnitX;
         l.ty = -image.originY / pxPerUnitY;
     }
+    size_t before = items.size();
     Push(image, m * l, {}, runtime, 1, object, text, kind, !settled.place);
+    if (items.size() > before) items.back().fontPixels = image.fontPixels;
     return image.contentWidth / pxPerUnitX;
 }
 

@@ -46,6 +46,7 @@ public:
         const GameObject* object = nullptr;
         std::string_view name;             // picture name, or the text of a label (valid until the next frame)
         ItemKind kind = ItemKind::Sprite;
+        float fontPixels = 0;              // a label's letters, as drawn, in target pixels
     };
     struct Stats {
         int items = 0;

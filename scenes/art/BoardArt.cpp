@@ -27,8 +27,8 @@ const Color SquareLight(0.98f, 0.93f, 0.8f);
 const Color SquareDark(0.86f, 0.74f, 0.55f);
 
 // A square number as a label on the board draws it: bold, centred on the
-// square, 0.28 of a square high, in a dark brown.
-constexpr float NumberSize = 0.28f;
+// square, SquareNumberSize of a square high, in a dark brown.
+constexpr float NumberSize = SquareNumberSize;
 const Color NumberInk(0.35f, 0.25f, 0.15f);
 // The pale rim that keeps a number readable where a snake or a ladder lies
 // over its square.

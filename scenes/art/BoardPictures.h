@@ -15,6 +15,10 @@ void PaintBoardPicture(engine::render::VectorCanvas& c, float spanSquares, bool 
 // The square numbers 1 to 100 alone, each with a pale rim, placed as on
 // PaintBoardPicture of the same span; clear everywhere else.
 void PaintBoardNumbers(engine::render::VectorCanvas& c, float spanSquares);
+// The size of a square number's letters, in squares: 10 px on the smallest
+// phone (a square is a third of 100 logical units there), as big as the
+// screens' own labels.
+constexpr float SquareNumberSize = 0.31f;
 // The start area's plate with four pads where the tokens wait, around
 // padsAt of its width.
 void PaintStartPlate(engine::render::VectorCanvas& c, float padsAt = 0.5f);

@@ -21,6 +21,7 @@
 #include "game/DiceController.h"
 #include "game/GameManager.h"
 #include "game/PrefKeys.h"
+#include "scenes/art/BoardPictures.h"
 #include "ui/UIManager.h"
 
 // Every scene on every shape of screen a phone, a tablet or a desktop
@@ -152,17 +153,34 @@ void ExpectPlaced(Screen& s, const std::string& path, PixelRect board = {}) {
 
 // On the smallest phone a logical unit is a third of a CSS pixel: 30 units
 // are 10 px, the least a label is drawn at; one that shrinks to stay on one
-// line never goes under 8 px.
-void ExpectReadable(Screen& s, const char* scene) {
-    if (s.shape.w != 360) return;
+// line never goes under 8 px. Words and numbers drawn on the board, in the
+// world, are read as closely: 10 px as drawn, the square numbers (letters
+// in the board's picture) too.
+// Returns how many texts of the world (and pictures of numbers) it read.
+int ExpectReadable(Screen& s, const char* scene) {
+    if (s.shape.w != 360) return 0;
+    int worldTexts = 0;
     for (const Item& item : s.game.Renderer().Items()) {
+        if (item.kind == Kind::TextMesh) {
+            ++worldTexts;
+            EXPECT_GE(item.fontPixels, 9.9f) << scene << ": \"" << item.name << "\" on the board at " << item.fontPixels << " px";
+        }
+        if (item.kind == Kind::Sprite && item.name == "board/numbers") {
+            // The picture spans the 10.4 squares of the board's frame.
+            ++worldTexts;
+            float px = item.bounds.h / 10.4f * SquareNumberSize;
+            EXPECT_GE(px, 9.9f) << scene << ": the square numbers at " << px << " px";
+        }
         if (item.kind != Kind::Text || !item.object) continue;
         const auto* text = item.object->GetComponent<engine::Text>();
         if (!text || text->text.empty()) continue;
         float px = text->fontSize * s.View().scale;
         EXPECT_GE(px, 9.9f) << scene << ": \"" << text->text << "\" at " << px << " px";
         if (text->singleLine) EXPECT_GE(px * text->minScale, 7.9f) << scene << ": \"" << text->text << "\" shrunk";
+        EXPECT_GE(item.fontPixels, text->singleLine ? 7.9f : 9.9f) << scene << ": \"" << text->text << "\" drawn at "
+                                                                  << item.fontPixels << " px";
     }
+    return worldTexts;
 }
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {};
@@ -235,6 +253,15 @@ TEST_P(ScreenShapes, TheTutorialKeepsTheBoardWholeBetweenItsWordsAndItsControls)
     EXPECT_LE(board->bounds.Right(), s.game.Target().Width() + 1);
     EXPECT_GE(board->bounds.y, -1);
     EXPECT_LE(board->bounds.Bottom(), s.game.Target().Height() + 1);
+    // Every page's words and numbers on the board read on the smallest phone.
+    int boardTexts = 0;
+    for (int page = 0; page < 16 && s.Shown("NextButton"); ++page) {
+        boardTexts += ExpectReadable(s, ("Tutorial page " + std::to_string(page)).c_str());
+        s.TapDrawn("NextButton");
+        s.game.RunFrames(1);
+        s.game.Render();
+    }
+    if (s.shape.w == 360) EXPECT_GE(boardTexts, 100) << "the square numbers at least";
 }
 
 TEST_P(ScreenShapes, TheMatchKeepsTheBoardWholeAndCentredWithTheHudAroundIt) {
@@ -252,7 +279,20 @@ TEST_P(ScreenShapes, TheMatchKeepsTheBoardWholeAndCentredWithTheHudAroundIt) {
     }
     s.game.Render();
     ExpectNoBars(s, "SampleScene");
-    ExpectReadable(s, "SampleScene");
+    if (s.shape.w == 360) {
+        // The numbers, "Start", "Finish" and the rule beside the cup; then
+        // the Twist rule, shown as a Twist match shows it.
+        EXPECT_GE(ExpectReadable(s, "SampleScene"), 4);
+        GameManager* gm = GameManager::Instance();
+        gm->normalModeTarget->SetActive(false);
+        gm->twistModeTarget->SetActive(true);
+        s.game.Render();
+        EXPECT_NE(s.game.Renderer().FindItem("2, 3, 5 win"), nullptr);
+        ExpectReadable(s, "SampleScene in Twist");
+        gm->twistModeTarget->SetActive(false);
+        gm->normalModeTarget->SetActive(true);
+        s.game.Render();
+    }
     const Item* frame = s.game.Renderer().FindItem("board/frame-glossed");
     ASSERT_NE(frame, nullptr);
     const PixelRect framed = frame->bounds;
