@@ -349,11 +349,17 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
     low.rlim_cur = static_cast<rlim_t>(next + 4);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     for (int fd : sockets) ASSERT_EQ(ConnectLoopback(fd, serving.Port()), 0);
-    // Read what comes, until nothing more has come for a second.
+    // Read what comes: until at most five links have heard nothing, then
+    // until nothing more has come for a second. The quiet second alone
+    // counted from the start: a process stalled that long on a loaded
+    // machine ended the wait before it had read a single refusal.
+    const int mostKept = 5;
     std::vector<std::string> words(sockets.size());
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now(), lastNews = start;
-    while (Clock::now() - start < std::chrono::seconds(20) && Clock::now() - lastNews < std::chrono::seconds(1)) {
+    auto silent = [&] { return static_cast<int>(std::count(words.begin(), words.end(), std::string())); };
+    while (Clock::now() - start < std::chrono::seconds(20) &&
+           (silent() > mostKept || Clock::now() - lastNews < std::chrono::seconds(1))) {
         std::vector<pollfd> waiting;
         std::vector<std::size_t> which;
         for (std::size_t i = 0; i < sockets.size(); ++i)
@@ -378,7 +384,7 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
     }
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_GT(kept, 0);
-    EXPECT_LE(kept, 5);
+    EXPECT_LE(kept, mostKept);
     EXPECT_EQ(other, 0);
     EXPECT_EQ(kept + refused, clients) << "every link was either kept or told";
     for (int fd : sockets) ::close(fd);
