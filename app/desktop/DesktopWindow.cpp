@@ -107,6 +107,7 @@ void DesktopWindow::DropPicture() {
     if (target && releasing) releasing();
     target.reset();
     shared = nullptr;
+    sharedPixels = nullptr;
 }
 
 bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
@@ -134,7 +135,7 @@ bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
                               surface->format->format == SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* wanted = direct ? surface : nullptr;
     bool replace = !target || vw != viewW || vh != viewH || wanted != shared ||
-                   (wanted && (wanted->w != sharedW || wanted->h != sharedH));
+                   (wanted && (wanted->w != sharedW || wanted->h != sharedH || wanted->pixels != sharedPixels));
     viewW = vw;
     viewH = vh;
     viewX = (pixelsW - viewW) / 2;
@@ -144,6 +145,7 @@ bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
     // pictures at once are costly on a large screen.
     DropPicture();
     shared = wanted;
+    sharedPixels = wanted ? wanted->pixels : nullptr;
     sharedW = wanted ? wanted->w : 0;
     sharedH = wanted ? wanted->h : 0;
     if (wanted)
@@ -168,7 +170,8 @@ bool DesktopWindow::SyncSize(const std::function<void()>& releasing) {
 
 SDL_Surface* DesktopWindow::CurrentSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (shared && (surface != shared || !surface || surface->w != sharedW || surface->h != sharedH)) {
+    if (shared && (surface != shared || !surface || surface->pixels != sharedPixels || surface->w != sharedW ||
+                   surface->h != sharedH)) {
         // The surface the picture lives in is gone: make a new picture
         // (letting go of what was made in the old one) before anything
         // draws again.

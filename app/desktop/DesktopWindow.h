@@ -81,6 +81,9 @@ private:
     std::function<void()> releasing;
     // The window surface the picture is drawn into; null when it has a surface of its own.
     SDL_Surface* shared = nullptr;
+    // What the picture was made over: SDL may make the new surface at the
+    // address of the old one, so the pointer alone does not tell them apart.
+    void* sharedPixels = nullptr;
     int sharedW = 0, sharedH = 0;
     int pixelsW = 0, pixelsH = 0;  // of the window's surface
     int windowW = 0, windowH = 0;  // in SDL's window units
