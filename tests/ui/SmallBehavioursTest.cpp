@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/Audio.h"
 #include "engine/AudioSource.h"
@@ -150,6 +152,30 @@ TEST_F(SmallBehaviours, EachEngineKeepsItsOwnSurvivor) {
     EXPECT_EQ(DontDestroyObject::Instance(other), theirs);
     EXPECT_TRUE(mine->ActiveSelf());
     EXPECT_TRUE(theirs->ActiveSelf());
+}
+
+// Bots and test devices run engines on threads of their own in one process:
+// each engine's menu visits, with copies coming and going, keep its own
+// survivor while the others do the same at the same moment.
+TEST(KeptObjects, EnginesOnSeveralThreadsEachKeepTheirOwnSurvivor) {
+    constexpr int Threads = 6;
+    constexpr int Visits = 300;
+    std::vector<int> wrong(Threads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([t, &wrong] {
+            Engine e;
+            GameObject* first = nullptr;
+            for (int visit = 0; visit < Visits; ++visit) {
+                GameObject* o = e.CreateObject("Keeper");
+                o->AddComponent<DontDestroyObject>();
+                e.Tick(Frame);
+                if (!first) first = o;
+                if (DontDestroyObject::Instance(e) != first || e.FindAll("Keeper", true).size() != 1u) ++wrong[t];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < Threads; ++t) EXPECT_EQ(wrong[t], 0) << "engine " << t;
 }
 
 TEST_F(SmallBehaviours, ANewCopyIsKeptOnceTheSurvivorIsGone) {
