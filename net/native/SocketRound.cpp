@@ -31,6 +31,7 @@ thread_local bool handOverPosted = false;
 thread_local RoomServer::RelayCounts relayCounts;  // published with each sweep
 thread_local std::vector<std::shared_ptr<WsLink>> toFlush;
 thread_local bool flushPosted = false;
+thread_local bool slowCheckPosted = false;
 thread_local std::unique_ptr<UringWriter> writer;  // null: this thread writes with sendmsg
 thread_local bool pipeSignalBlocked = false;  // by Begin, for the writer
 // Passes over the links that had more queued while their write was out,
@@ -82,6 +83,8 @@ void SocketRound::End(SocketService& service) {
     flushPosted = false;
     received.clear();
     handOverPosted = false;
+    relayCounts.slow.clear();
+    slowCheckPosted = false;
     currentWorker = nullptr;
     threadBit = std::uint64_t(1) << 63;
 }
@@ -124,15 +127,38 @@ void SocketRound::HandOverNow(SocketService& service) {
     }
     held.clear();
     received.resize(left);
-    if (!received.empty() || !relayCounts.slow.empty()) {
+    if (!received.empty()) {
         CoreLock lock(service);
         for (ReceivedMessage& r : received)
             service.rooms.ReceiveDecoded(r.connection, std::move(r.result), r.frameBytes);
-        if (!relayCounts.slow.empty()) service.rooms.CloseSlow(relayCounts.slow);
     } else {
         FlushLater();
     }
     received.clear();
+    CloseSlowLater(service);
+}
+
+// A link the relay left past the outbound bound is looked at again once
+// this thread has written what it queued: only what the socket did not take
+// counts. Looked at before the write, a member that reads was dropped as
+// too slow whenever one read of another member's calls, relayed in one
+// round, held more than the bound.
+void SocketRound::CloseSlowLater(SocketService& service) {
+    if (relayCounts.slow.empty() || slowCheckPosted) return;
+    // Outside a round the hand-over's writes are already done.
+    if (!currentWorker) return CloseSlowNow(service);
+    slowCheckPosted = true;
+    asio::post(currentWorker->ioc, [&service] {
+        slowCheckPosted = false;
+        FlushNow();
+        CloseSlowNow(service);
+    });
+}
+
+void SocketRound::CloseSlowNow(SocketService& service) {
+    if (relayCounts.slow.empty()) return;
+    CoreLock lock(service);
+    service.rooms.CloseSlow(relayCounts.slow);
 }
 
 void SocketRound::ListForFlush(std::shared_ptr<WsLink> link) { toFlush.push_back(std::move(link)); }

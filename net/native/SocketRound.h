@@ -69,6 +69,8 @@ public:
 
 private:
     static void FlushNow();
+    static void CloseSlowLater(SocketService& service);
+    static void CloseSlowNow(SocketService& service);
     static void WriteTogether(std::vector<std::shared_ptr<WsLink>>& links);
 
     // Plain thread data read on every frame queued and every write.

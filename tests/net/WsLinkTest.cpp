@@ -302,6 +302,39 @@ TEST(WsLink, CallsCutAtAnyByteOrSentInOneLongBurstReachTheOtherMemberWholeAndInO
     }
 }
 
+// A member that reads is not too slow because one read of another member's
+// calls, relayed in one round, holds more than the outbound bound: the bound
+// is for what stays queued once the round has written, not for what the
+// round hands the socket at once.
+TEST(WsLink, ABurstLargerThanTheOutboundBoundReachesAMemberThatReads) {
+    RoomServer::Limits limits;
+    limits.maxOutboundBytes = 16 * 1024;
+    limits.messageRate = 1e6;
+    limits.messageBurst = 1e6;
+    TestBed bed(TestBed::Kind::SocketThreads, limits);
+    TestClient b(bed, "Bob", "bob");
+    ASSERT_TRUE(b.client.Connect("02"));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.GetState() == RoomClient::State::ConnectedToMaster; }));
+    ASSERT_TRUE(b.client.CreateRoom("r", {}));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.InRoom(); }));
+    b.client.RegisterView(1, &b.recorder);
+    HandClient hand(bed.Port());
+    ASSERT_TRUE(hand.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.Has("entered 2"); }));
+
+    // About 200 KiB in one write: the service reads it 64 KiB at a time.
+    const int calls = 200;
+    std::string burst;
+    for (int i = 0; i < calls; ++i)
+        burst += Frame(0x1, R"({"op":"rpc","view":1,"method":"Big","args":[)" + std::to_string(i) + ",\"" +
+                                std::string(1000, 'b') + "\"]}");
+    hand.Write(burst);
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.rpcs.size() == calls || !b.client.InRoom(); }));
+    EXPECT_TRUE(b.client.InRoom()) << "dropped after " << b.recorder.rpcs.size() << " of " << calls << " calls";
+    EXPECT_EQ(b.recorder.rpcs.size(), static_cast<std::size_t>(calls));
+    EXPECT_FALSE(b.recorder.Has("disconnected TooSlow"));
+}
+
 std::uint64_t DisconnectsFor(TestBed& bed, std::string_view cause) {
     std::uint64_t n = 0;
     bed.OnServer([&](RoomServer& rooms) { n = rooms.Metrics().Disconnects(cause); });
