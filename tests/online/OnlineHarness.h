@@ -3,6 +3,7 @@
 // own with the real match scene, its room connection over a link of the
 // test bed, and frames ticked with a fixed step while the service's clock
 // and the clients' clock move with the test's.
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -150,7 +151,7 @@ class World {
 public:
     static constexpr double Step = 1.0 / 30;
 
-    explicit World(net::test::TestBed::Kind kind = net::test::TestBed::Kind::Loopback) : bed(kind) {
+    explicit World(net::test::TestBed::Kind kind = net::test::TestBed::Kind::Loopback) : bed(kind, LimitsFor(kind)) {
         sink = engine::Log::AddSink([this](engine::Log::Level, std::string_view line) {
             std::lock_guard<std::mutex> lock(mutex);
             for (size_t i = 0; i < devices.size(); ++i)
@@ -198,9 +199,19 @@ public:
     void Run(double seconds) {
         for (double t = 0; t < seconds; t += Step) Frame();
     }
-    // Frames until the condition holds; false after `limit` seconds of game time.
+    // Frames until the condition holds; false after `limit` seconds of game
+    // time. Over real sockets the service answers on a thread of its own, in
+    // real time, while a frame takes well under a millisecond: 30 seconds of
+    // game time are gone in about a third of a second, which a loaded machine
+    // may give the service next to none of. There the wait also lasts at
+    // least `limit` seconds of real time.
     bool RunUntil(const std::function<bool()>& condition, double limit = 30) {
-        for (double t = 0; t < limit; t += Step) {
+        const auto began = std::chrono::steady_clock::now();
+        const bool realTimeToo = bed.GetKind() != net::test::TestBed::Kind::Loopback;
+        auto realTimeLeft = [&] {
+            return realTimeToo && std::chrono::steady_clock::now() - began < std::chrono::duration<double>(limit);
+        };
+        for (double t = 0; t < limit || realTimeLeft(); t += Step) {
             if (condition()) return true;
             Frame();
         }
@@ -260,6 +271,19 @@ public:
     net::test::TestBed bed;
 
 private:
+    // Over real sockets the service's clock is the game's, but its messages
+    // come in real time: a service that fell behind on a loaded machine reads
+    // many seconds of a device's messages at one instant of that clock, and
+    // its rate limit took them for a flood and closed every device. There a
+    // burst holds whatever a wait may pile up; the loopback worlds, which
+    // deliver each message at once, keep the service's own limits, so a game
+    // that sends too much is still caught.
+    static net::RoomServer::Limits LimitsFor(net::test::TestBed::Kind kind) {
+        net::RoomServer::Limits limits;
+        if (kind != net::test::TestBed::Kind::Loopback) limits.messageBurst = 1e6;
+        return limits;
+    }
+
     std::vector<std::unique_ptr<Device>> devices;
     std::vector<std::vector<std::string>> logs;
     std::mutex mutex;
