@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ int LadderRig::RungCount(float length) {
 }
 
 std::shared_ptr<const engine::SkeletonData> LadderRig::Build(engine::Vec2 footToTop) {
+    // Every match scene asks again for its board's rigs; engines on several
+    // threads (bots, test devices) may ask at once, and the map is shared.
+    static std::mutex guard;
+    std::lock_guard<std::mutex> lock(guard);
     static std::map<std::pair<float, float>, std::shared_ptr<const engine::SkeletonData>> made;
     auto key = std::make_pair(footToTop.x, footToTop.y);
     auto it = made.find(key);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ int SnakeRig::BodyBoneCount(float length) {
 }
 
 std::shared_ptr<const engine::SkeletonData> SnakeRig::Build(engine::Vec2 headToTail, int colourVariant) {
+    // Every match scene asks again for its board's rigs; engines on several
+    // threads (bots, test devices) may ask at once, and the map is shared.
+    static std::mutex guard;
+    std::lock_guard<std::mutex> lock(guard);
     static std::map<std::tuple<float, float, int>, std::shared_ptr<const engine::SkeletonData>> made;
     auto key = std::make_tuple(headToTail.x, headToTail.y, colourVariant);
     auto it = made.find(key);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "engine/Utf8.h"
 
@@ -12,9 +13,18 @@ std::map<int, Log::Sink>& Sinks() {
     return sinks;
 }
 int nextSinkId = 1;
+// Engines on several threads (bots, test devices) log at once while a test
+// adds or removes its sink. Recursive, because a sink may log or remove
+// itself while it is called; held while the sinks are called, so a removed
+// sink is never called after RemoveSink returns.
+std::recursive_mutex& SinksLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 }  // namespace
 
 int Log::AddSink(Sink sink) {
+    std::lock_guard<std::recursive_mutex> hold(SinksLock());
     int id = nextSinkId++;
     Sinks().emplace(id, std::move(sink));
     sinkCount = static_cast<int>(Sinks().size());
@@ -22,11 +32,13 @@ int Log::AddSink(Sink sink) {
 }
 
 void Log::RemoveSink(int id) {
+    std::lock_guard<std::recursive_mutex> hold(SinksLock());
     Sinks().erase(id);
     sinkCount = static_cast<int>(Sinks().size());
 }
 
 void Log::Write(Level level, std::string_view line) {
+    std::lock_guard<std::recursive_mutex> hold(SinksLock());
     // A sink may remove itself while we walk, so walk a copy of the ids.
     std::vector<int> ids;
     for (auto& [id, sink] : Sinks()) ids.push_back(id);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -23,7 +24,7 @@ public:
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
     // True when at least one sink listens.
-    static bool Enabled() { return sinkCount > 0; }
+    static bool Enabled() { return sinkCount.load(std::memory_order_relaxed) > 0; }
 
     static void Write(std::string_view line) { Write(Level::Info, line); }
     static void Write(Level level, std::string_view line);
@@ -60,7 +61,7 @@ private:
     template <class T>
     static void Append(std::ostringstream& out, const T& value) { out << value; }
 
-    static inline int sinkCount = 0;
+    static inline std::atomic<int> sinkCount{0};
 };
 
 // Collects lines in memory; tests read them back. Registers itself for its lifetime.

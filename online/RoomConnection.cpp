@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -10,10 +11,15 @@
 namespace online {
 namespace {
 
-// One connection per engine: tests run several devices, each an engine, in one process.
+// One connection per engine: tests run several devices, each an engine, in
+// one process, and bots each on a thread of their own: every use holds the lock.
 std::map<const engine::Engine*, RoomConnection*>& Registry() {
     static std::map<const engine::Engine*, RoomConnection*> connections;
     return connections;
+}
+std::mutex& RegistryLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 constexpr std::int64_t LeaveWaitMs = 2000;
@@ -23,7 +29,10 @@ constexpr std::int64_t LeaveWaitMs = 2000;
 RoomConnection::RoomConnection(engine::Engine& e, TransportFactory factory, net::RoomClient::Clock clock)
     : engine(e), client(std::move(factory), std::move(clock)) {
     client.SetDiagnostics([](std::string_view line) { engine::Log::Print("Room client: ", line); });
-    Registry()[&engine] = this;
+    {
+        std::lock_guard<std::mutex> hold(RegistryLock());
+        Registry()[&engine] = this;
+    }
     pumpId = engine.AddFramePump([this] { Pump(); });
 }
 
@@ -77,11 +86,13 @@ RoomConnection::~RoomConnection() {
         if (!users.empty() && users.back() == u) users.pop_back();
     }
     engine.RemoveFramePump(pumpId);
+    std::lock_guard<std::mutex> hold(RegistryLock());
     auto it = Registry().find(&engine);
     if (it != Registry().end() && it->second == this) Registry().erase(it);
 }
 
 RoomConnection* RoomConnection::Of(const engine::Engine& e) {
+    std::lock_guard<std::mutex> hold(RegistryLock());
     auto it = Registry().find(&e);
     return it == Registry().end() ? nullptr : it->second;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "effects/LadderRig.h"
 #include "effects/MascotRig.h"
@@ -98,4 +100,30 @@ TEST(MascotRig, TheMascotHasItsFiveAnimationsInStateOrder) {
     EXPECT_FLOAT_EQ(mascot.Alpha("eyelid"), 0);
     mascot.Play("blink", 0.15);
     EXPECT_FLOAT_EQ(mascot.Alpha("eyelid"), 1);
+}
+
+// Every match scene asks for its board's rigs, and bots and test devices
+// build match scenes on threads of their own at the same moment: each gets
+// the rig it asked for, the same one a lone caller gets.
+TEST(Rigs, EnginesOnSeveralThreadsGetTheRigsTheyAskFor) {
+    constexpr int Threads = 6;
+    constexpr int Shapes = 60;
+    auto snakeAt = [](int i) { return Vec2{40.0f + 7.0f * i, -300.0f - 3.0f * i}; };
+    auto ladderAt = [](int i) { return Vec2{-20.0f - 5.0f * i, 250.0f + 9.0f * i}; };
+    std::vector<int> wrong(Threads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < Shapes; ++i) {
+                int shape = (i + t * 7) % Shapes;
+                auto snake = SnakeRig::Build(snakeAt(shape), shape % 3);
+                auto ladder = LadderRig::Build(ladderAt(shape));
+                float snakeLength = std::hypot(snakeAt(shape).x, snakeAt(shape).y);
+                if (!snake || !ladder || snake->FindBone("head") < 0) ++wrong[t];
+                else if (snake.get() != SnakeRig::Build(snakeAt(shape), shape % 3).get()) ++wrong[t];
+                else if (static_cast<int>(snake->bones.size()) < SnakeRig::BodyBoneCount(snakeLength)) ++wrong[t];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < Threads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
