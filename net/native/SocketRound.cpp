@@ -138,11 +138,11 @@ void SocketRound::HandOverNow(SocketService& service) {
     CloseSlowLater(service);
 }
 
-// A link the relay left past the outbound bound is looked at again once
-// this thread has written what it queued: only what the socket did not take
-// counts. Looked at before the write, a member that reads was dropped as
-// too slow whenever one read of another member's calls, relayed in one
-// round, held more than the bound.
+// A link the relay (or the room server under its whole lock) left past the
+// outbound bound is looked at again once this thread has written what it
+// queued: only what the socket did not take counts. Looked at before the
+// write, a member that reads was dropped as too slow whenever one read of
+// another member's calls, relayed in one round, held more than the bound.
 void SocketRound::CloseSlowLater(SocketService& service) {
     if (relayCounts.slow.empty() || slowCheckPosted) return;
     // Outside a round the hand-over's writes are already done.
@@ -233,8 +233,13 @@ void SocketRound::Publish(SocketService& service) {
 }
 
 CoreLock::~CoreLock() {
+    // Whatever the room server queued under the lock went past the bound
+    // before this thread could write it; it gets the same second look as
+    // the relay's.
+    service.rooms.TakeOverBound(relayCounts.slow);
     lock.unlock();
     SocketRound::FlushLater();
+    SocketRound::CloseSlowLater(service);
 }
 
 }  // namespace net::native

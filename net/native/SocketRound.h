@@ -68,6 +68,7 @@ public:
     static void Publish(SocketService& service);
 
 private:
+    friend class CoreLock;
     static void FlushNow();
     static void CloseSlowLater(SocketService& service);
     static void CloseSlowNow(SocketService& service);

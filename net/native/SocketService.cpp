@@ -46,6 +46,9 @@ SocketService::SocketService(ServerSettings s, RoomServer::Clock clock, Logger l
       workers(static_cast<std::size_t>(SocketThreadCount(settings.threads, UsableCores()))),
       rooms(settings.limits, std::move(clock), MakeRoomLogger()),
       router(settings, rooms.Metrics()) {
+    // A link's queue is written at the end of the round that filled it
+    // (SocketRound): only what the socket did not take then counts.
+    rooms.CheckBoundAfterWrites(true);
     linkCap = static_cast<int>(std::min<std::size_t>(settings.limits.maxConnections, 1 << 30));
     if (settings.ioUring == ServerSettings::IoUring::Off) writePathWhy = "io-uring off";
     else uringWrites = UringWriter::Probe(writePathWhy);

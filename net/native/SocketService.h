@@ -168,15 +168,17 @@ private:
 
 // Holds the room server's whole lock. The frames queued meanwhile are
 // written by this thread once it has handled everything that was ready to
-// read (SocketRound::FlushLater, when the lock is let go).
+// read (SocketRound::FlushLater, when the lock is let go); a link they took
+// past the outbound bound is looked at again after those writes.
 class CoreLock {
 public:
-    explicit CoreLock(SocketService& service) : lock(service.core) {}
+    explicit CoreLock(SocketService& service) : service(service), lock(service.core) {}
     ~CoreLock();
     CoreLock(const CoreLock&) = delete;
     CoreLock& operator=(const CoreLock&) = delete;
 
 private:
+    SocketService& service;
     std::unique_lock<RoomServerLock> lock;
 };
 

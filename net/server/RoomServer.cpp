@@ -778,7 +778,21 @@ void RoomServer::HandleEvent(Connection& c, ClientMessage& m) {
 void RoomServer::Send(Connection& c, Frame frame) {
     ++metrics.messagesOut;
     c.peer->SendFrame(std::move(frame));
-    if (c.peer->PendingBytes() > limits.maxOutboundBytes) ScheduleClose(c, Protocol::Causes::TooSlow);
+    if (c.peer->PendingBytes() <= limits.maxOutboundBytes) return;
+    if (!boundAfterWrites) return ScheduleClose(c, Protocol::Causes::TooSlow);
+    if (!c.overBound) {
+        c.overBound = true;
+        overBound.push_back(c.id);
+    }
+}
+
+void RoomServer::TakeOverBound(std::vector<std::uint64_t>& into) {
+    for (std::uint64_t id : overBound)
+        if (Connection* c = Find(id)) {
+            c->overBound = false;
+            into.push_back(id);
+        }
+    overBound.clear();
 }
 
 void RoomServer::Broadcast(ServerRoom& room, const Frame& frame, std::uint64_t except) {

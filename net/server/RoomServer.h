@@ -75,6 +75,14 @@ public:
     void PublishCounts(RelayCounts& counts);
     // Closes the listed connections that are still over the outbound bound.
     void CloseSlow(std::vector<std::uint64_t>& ids);
+    // For a transport that writes a round's frames only after the call that
+    // queued them returns: a connection that went over the outbound bound is
+    // then not closed at once but listed, and TakeOverBound hands the list
+    // to the transport, which looks again (CloseSlow) once it has written.
+    // Off, the default, such a connection is closed at once, as a transport
+    // whose queue is what the client has not yet taken needs.
+    void CheckBoundAfterWrites(bool on) { boundAfterWrites = on; }
+    void TakeOverBound(std::vector<std::uint64_t>& into);
 
     // Runs the timers: handshake timeouts, members whose time-to-live ran
     // out, empty rooms. Call a few times a second.
@@ -182,6 +190,8 @@ private:
     std::map<std::string, std::unique_ptr<ServerRoom>> rooms;
     std::unordered_map<std::string, AddressState> addresses;
     std::vector<std::pair<std::uint64_t, std::string>> closing;
+    bool boundAfterWrites = false;
+    std::vector<std::uint64_t> overBound;  // connection ids, each once (ServerConnection::overBound)
     std::mt19937_64 random;
     bool shuttingDown = false;
 };

@@ -26,6 +26,7 @@ struct ServerConnection {
     int floodDrops = 0;
     std::int64_t lastRateErrorAt = -1000000;
     std::int64_t openedAt = 0;
+    bool overBound = false;  // listed for the transport's second look (RoomServer::TakeOverBound)
 };
 
 }  // namespace net

@@ -250,6 +250,44 @@ TEST(WsLink, AReaderThatStopsIsDroppedOnceItsQueuePassesTheBoundAndTheRoomGoesOn
     EXPECT_EQ(last.payload.substr(2), "tooSlow");
 }
 
+// The same reader, when the calls it gets are ones the room server relays
+// under its whole lock (several calls a frame): it is still dropped once
+// what the round wrote leaves its queue past the bound, and the member that
+// reads loses nothing.
+TEST(WsLink, AReaderThatStopsIsDroppedAlsoWhenTheCallsComeSeveralToAFrame) {
+    TestBed bed(TestBed::Kind::SocketThreads, {.maxOutboundBytes = 64 * 1024, .messageRate = 1e6, .messageBurst = 1e6});
+    TestClient b(bed, "Bob", "bob");
+    ASSERT_TRUE(ConnectAll(bed, {&b}));
+    ASSERT_TRUE(Create(bed, b, "r"));
+    b.client.RegisterView(1, &b.recorder);
+    HandClient slow(bed.Port(), 4096);
+    ASSERT_TRUE(slow.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.Has("entered 2"); }));
+    HandClient sender(bed.Port());
+    ASSERT_TRUE(sender.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.Has("entered 3"); }));
+
+    const std::string call = R"({"op":"rpc","view":1,"method":"Big","args":[")" + std::string(1500, 'p') + "\"]}";
+    const std::string pair = Frame(0x1, "[" + call + "," + call + "]");
+    int sent = 0;
+    while (!b.recorder.Has("gone 2") && !b.recorder.Has("inactive 2") && sent < 20000) {
+        sender.Write(pair);
+        sent += 2;
+        b.client.Service();
+    }
+    ASSERT_TRUE(b.recorder.Has("gone 2") || b.recorder.Has("inactive 2")) << "still in after " << sent << " calls";
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.rpcs.size() == static_cast<std::size_t>(sent); }));
+    EXPECT_EQ(b.recorder.rpcs.size(), static_cast<std::size_t>(sent)) << "the reader that keeps up loses nothing";
+
+    // Whole frames, then the close (not waited out: the test above does).
+    HandClient::ServerFrame last;
+    do last = slow.Next();
+    while (last.opcode >= 0 && last.opcode != 0x8);
+    ASSERT_EQ(last.opcode, 0x8);
+    EXPECT_EQ(CloseCode(last), 1008);
+    EXPECT_EQ(last.payload.substr(2), "tooSlow");
+}
+
 // However the bytes of a client's frames fall into reads (one byte at a
 // time, cut inside a header or a mask, many frames in a read far larger
 // than one read takes at once), another member receives every call, whole
@@ -305,34 +343,49 @@ TEST(WsLink, CallsCutAtAnyByteOrSentInOneLongBurstReachTheOtherMemberWholeAndInO
 // A member that reads is not too slow because one read of another member's
 // calls, relayed in one round, holds more than the outbound bound: the bound
 // is for what stays queued once the round has written, not for what the
-// round hands the socket at once.
+// round hands the socket at once. That holds however the calls come: one a
+// frame (relayed side by side with other threads), several a frame (as a
+// client batches what queued while its last write was out), or behind a
+// message the relay leaves to the room server's whole lock, which then
+// takes the rest of the sender's round too.
 TEST(WsLink, ABurstLargerThanTheOutboundBoundReachesAMemberThatReads) {
     RoomServer::Limits limits;
     limits.maxOutboundBytes = 16 * 1024;
     limits.messageRate = 1e6;
     limits.messageBurst = 1e6;
-    TestBed bed(TestBed::Kind::SocketThreads, limits);
-    TestClient b(bed, "Bob", "bob");
-    ASSERT_TRUE(b.client.Connect("02"));
-    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.GetState() == RoomClient::State::ConnectedToMaster; }));
-    ASSERT_TRUE(b.client.CreateRoom("r", {}));
-    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.InRoom(); }));
-    b.client.RegisterView(1, &b.recorder);
-    HandClient hand(bed.Port());
-    ASSERT_TRUE(hand.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
-    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.Has("entered 2"); }));
-
-    // About 200 KiB in one write: the service reads it 64 KiB at a time.
+    auto call = [](int i) {
+        return R"({"op":"rpc","view":1,"method":"Big","args":[)" + std::to_string(i) + ",\"" + std::string(1000, 'b') + "\"]}";
+    };
     const int calls = 200;
-    std::string burst;
-    for (int i = 0; i < calls; ++i)
-        burst += Frame(0x1, R"({"op":"rpc","view":1,"method":"Big","args":[)" + std::to_string(i) + ",\"" +
-                                std::string(1000, 'b') + "\"]}");
-    hand.Write(burst);
-    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.rpcs.size() == calls || !b.client.InRoom(); }));
-    EXPECT_TRUE(b.client.InRoom()) << "dropped after " << b.recorder.rpcs.size() << " of " << calls << " calls";
-    EXPECT_EQ(b.recorder.rpcs.size(), static_cast<std::size_t>(calls));
-    EXPECT_FALSE(b.recorder.Has("disconnected TooSlow"));
+    struct Case {
+        const char* what;
+        std::string burst;  // about 200 KiB in one write: the service reads it 64 KiB at a time
+    };
+    std::vector<Case> cases = {{"one call a frame", ""}, {"two calls a frame", ""}, {"behind a property change", ""}};
+    for (int i = 0; i < calls; ++i) {
+        cases[0].burst += Frame(0x1, call(i));
+        if (i % 2 == 0) cases[1].burst += Frame(0x1, "[" + call(i) + "," + call(i + 1) + "]");
+    }
+    cases[2].burst = Frame(0x1, R"({"op":"setProps","props":{"k":1}})") + cases[0].burst;
+
+    for (const Case& k : cases) {
+        TestBed bed(TestBed::Kind::SocketThreads, limits);
+        TestClient b(bed, "Bob", "bob");
+        ASSERT_TRUE(b.client.Connect("02"));
+        ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.GetState() == RoomClient::State::ConnectedToMaster; }));
+        ASSERT_TRUE(b.client.CreateRoom("r", {}));
+        ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.client.InRoom(); }));
+        b.client.RegisterView(1, &b.recorder);
+        HandClient hand(bed.Port());
+        ASSERT_TRUE(hand.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+        ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.Has("entered 2"); }));
+
+        hand.Write(k.burst);
+        ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.rpcs.size() == calls || !b.client.InRoom(); })) << k.what;
+        EXPECT_TRUE(b.client.InRoom()) << k.what << ": dropped after " << b.recorder.rpcs.size() << " of " << calls << " calls";
+        EXPECT_EQ(b.recorder.rpcs.size(), static_cast<std::size_t>(calls)) << k.what;
+        EXPECT_FALSE(b.recorder.Has("disconnected TooSlow")) << k.what;
+    }
 }
 
 std::uint64_t DisconnectsFor(TestBed& bed, std::string_view cause) {
