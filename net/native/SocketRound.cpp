@@ -22,6 +22,7 @@ struct ReceivedMessage {
     std::uint64_t connection;
     ClientMessageDecoder::Result result;
     std::size_t frameBytes;
+    std::int64_t unreadMs;
 };
 
 // The round's state; see SocketRound.h.
@@ -89,8 +90,9 @@ void SocketRound::End(SocketService& service) {
     threadBit = std::uint64_t(1) << 63;
 }
 
-void SocketRound::Received(std::uint64_t connection, ClientMessageDecoder::Result result, std::size_t frameBytes) {
-    received.push_back({connection, std::move(result), frameBytes});
+void SocketRound::Received(std::uint64_t connection, ClientMessageDecoder::Result result, std::size_t frameBytes,
+                           std::int64_t unreadMs) {
+    received.push_back({connection, std::move(result), frameBytes, unreadMs});
 }
 
 void SocketRound::HandOverLater(SocketService& service) {
@@ -118,6 +120,8 @@ void SocketRound::HandOverNow(SocketService& service) {
     {
         std::shared_lock<RoomServerLock> lock(service.core);
         for (ReceivedMessage& r : received) {
+            // Before the connection's first message is judged, wherever it goes.
+            if (r.unreadMs > 0) service.rooms.AllowUnread(r.connection, r.unreadMs);
             bool heldBack = std::find(held.begin(), held.end(), r.connection) != held.end();
             if (!heldBack && service.rooms.RelayShared(r.connection, r.result, r.frameBytes, relayCounts)) continue;
             if (!heldBack) held.push_back(r.connection);

@@ -36,8 +36,11 @@ public:
     static void Begin(SocketService& service, SocketWorker& worker, std::size_t index);
     static void End(SocketService& service);
 
-    // A decoded message of a connection, for the room server.
-    static void Received(std::uint64_t connection, ClientMessageDecoder::Result result, std::size_t frameBytes);
+    // A decoded message of a connection, for the room server; `unreadMs`:
+    // how long before its read the connection could not be read (see
+    // RoomServer::AllowUnread).
+    static void Received(std::uint64_t connection, ClientMessageDecoder::Result result, std::size_t frameBytes,
+                         std::int64_t unreadMs = 0);
     // Hands over what this thread decoded at the end of its round (or now,
     // outside a round).
     static void HandOverLater(SocketService& service);

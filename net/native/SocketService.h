@@ -117,8 +117,12 @@ private:
 // The counters come before `ioc`: the links still queued in its handlers
 // when it is destroyed count themselves out as they go.
 struct SocketWorker {
+    // Each thread sweeps its links this often, also when it has nothing
+    // else to do: a sweep that is late says the thread was held up.
+    static constexpr std::int64_t SweepPeriodMs = 250;
     std::atomic<int> links{0};  // accepted and not yet closed, HTTP or WebSocket
     std::unordered_set<WsLink*> sessions;  // open links of this thread
+    std::int64_t lastSweepAt = 0;  // the room server's clock; on the thread itself only
     boost::asio::io_context ioc{1};
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
     std::thread thread;

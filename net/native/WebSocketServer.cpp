@@ -28,7 +28,7 @@ namespace {
 
 constexpr auto TickPeriod = std::chrono::milliseconds(100);
 // Keep-alive pings and the idle timeout are checked this often.
-constexpr auto SweepPeriod = std::chrono::milliseconds(250);
+constexpr auto SweepPeriod = std::chrono::milliseconds(SocketWorker::SweepPeriodMs);
 constexpr auto StopGrace = std::chrono::seconds(2);
 
 }  // namespace
@@ -117,6 +117,7 @@ private:
         open.reserve(w.sessions.size());
         for (native::WsLink* s : w.sessions) open.push_back(s->shared_from_this());
         for (auto& s : open) s->Sweep(now);
+        w.lastSweepAt = service.rooms.Now();
         SocketRound::Publish(service);
         w.sweep.expires_after(SweepPeriod);
         w.sweep.async_wait([this, &w](boost::system::error_code ec) {

@@ -377,6 +377,14 @@ void WsLink::OnReadable(beast::error_code ec) {
     }
     lastHeardMs = NowMs();
     pingSent = false;
+    // A thread that was held up (waiting for the room server, starved of a
+    // core, stopped) sweeps late: since its sweep was due it has not looked
+    // at the network, and what the client sent meanwhile is read now, at
+    // once. The room server hears how long that was, once per stretch.
+    std::int64_t now = service.rooms.Now();
+    std::int64_t unreadFrom = std::max(worker.lastSweepAt + SocketWorker::SweepPeriodMs, unreadToldTo);
+    if (now > unreadFrom) unreadMs += now - unreadFrom;
+    unreadToldTo = std::max(unreadToldTo, now);
     if (behind) {
         inUsed += static_cast<std::size_t>(n);
         Consume(in.data(), inUsed);
@@ -419,7 +427,7 @@ void WsLink::Consume(char* data, std::size_t size) {
                 if (pending.Held())
                     for (const ClientMessage& m : result.messages)
                         if (m.op == ClientMessage::Op::Hello) pending.Release();
-                SocketRound::Received(id, std::move(result), item.payload.size());
+                SocketRound::Received(id, std::move(result), item.payload.size(), std::exchange(unreadMs, 0));
             }
             break;
         case WsFrameReader::Kind::Ping: {

@@ -166,6 +166,11 @@ private:
     bool pingSent = false;
     bool discarding = false;
     TokenBucket idleFrames;
+    // By the room server's clock: the time up to which the thread's hold-ups
+    // were told to the room server, and what is still to be told with the
+    // next message (see OnReadable).
+    std::int64_t unreadToldTo = 0;
+    std::int64_t unreadMs = 0;
     PendingSlot pending;  // until the client's hello
 
     mutable std::mutex outMutex;  // guards everything below

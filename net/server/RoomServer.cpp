@@ -250,6 +250,13 @@ bool RoomServer::RelayShared(std::uint64_t connectionId, const ClientMessageDeco
     return true;
 }
 
+void RoomServer::AllowUnread(std::uint64_t connectionId, std::int64_t unreadMs) {
+    auto it = connections.find(connectionId);
+    if (it == connections.end() || unreadMs <= 0) return;
+    std::int64_t now = Now();
+    it->second.bucket.Lend(limits.messageRate * static_cast<double>(unreadMs) / 1000.0, now, now + unreadMs);
+}
+
 void RoomServer::PublishCounts(RelayCounts& counts) {
     constexpr auto relaxed = std::memory_order_relaxed;
     if (counts.framesIn) metrics.framesIn.fetch_add(counts.framesIn, relaxed);

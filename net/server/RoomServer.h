@@ -71,6 +71,13 @@ public:
     };
     bool RelayShared(std::uint64_t connectionId, const ClientMessageDecoder::Result& result, std::size_t frameBytes,
                      RelayCounts& counts);
+    // The transport could not read the connection for `unreadMs` (by this
+    // server's clock): its thread was held up, so what the client sent
+    // meanwhile arrives at once. The message rate lends it what that time
+    // earned, on top of the burst, for about as long again, so a client
+    // that kept to the rate is not taken for a flood. May be called under
+    // the shared hold, as RelayShared, for the caller's own connection.
+    void AllowUnread(std::uint64_t connectionId, std::int64_t unreadMs);
     // Adds the counts to the metrics (any thread, no lock needed).
     void PublishCounts(RelayCounts& counts);
     // Closes the listed connections that are still over the outbound bound.

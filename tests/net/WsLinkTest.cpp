@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -439,6 +440,74 @@ TEST(WsLink, FloodsOfPingsPongsOrEmptyFragmentsAreCutOff) {
     // The calm client was never touched.
     calm.Write(Frame(0x9, "after"));
     EXPECT_EQ(calm.Next().payload, "after");
+}
+
+// A client that sends at an honest rate while the service cannot read it
+// (its socket thread held up, here by work that holds the room server) is
+// not taken for a flood when the service reads all of it at once: what it
+// sent in that time is judged against what the rate allowed in that time.
+// A client that sent far more in the same time is still cut off.
+TEST(WsLink, AnHonestSenderIsNotTakenForAFloodWhenTheServiceCouldNotReadItForAWhile) {
+    const RoomServer::Limits limits{.messageRate = 50, .messageBurst = 10};
+    TestBed bed(TestBed::Kind::Socket, limits);
+    TestClient b(bed, "Bob", "bob");
+    ASSERT_TRUE(ConnectAll(bed, {&b}));
+    ASSERT_TRUE(Create(bed, b, "r"));
+    b.client.RegisterView(1, &b.recorder);
+    HandClient honest(bed.Port()), flooder(bed.Port());
+    ASSERT_TRUE(honest.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.Has("entered 2"); }));
+    ASSERT_TRUE(flooder.Upgrade(Frame(0x1, Hello) + Frame(0x1, R"({"op":"join","name":"r"})")));
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] { return b.recorder.Has("entered 3"); }));
+
+    // The service's one socket thread is held while three seconds of the
+    // service's clock pass; member 2 sends 40 calls a second of it, member 3
+    // four times as many.
+    std::promise<void> held, release;
+    std::thread stall([&] {
+        bed.OnServer([&](RoomServer&) {
+            held.set_value();
+            release.get_future().wait();
+        });
+    });
+    held.get_future().wait();
+    auto call = [](int i) { return Frame(0x1, R"({"op":"rpc","view":1,"method":"Turn","args":[)" + std::to_string(i) + "]}"); };
+    const int calls = 120;
+    for (int i = 0; i < calls; ++i) {
+        bed.Advance(25);
+        honest.Write(call(i));
+        flooder.Write(call(i) + call(i) + call(i) + call(i));
+    }
+    release.set_value();
+    stall.join();
+
+    std::vector<std::string> fromHonest;
+    ASSERT_TRUE(WaitUntil(bed, {&b}, [&] {
+        fromHonest.clear();
+        for (const std::string& r : b.recorder.rpcs)
+            if (r.rfind("2:", 0) == 0) fromHonest.push_back(r);
+        return fromHonest.size() == calls && b.recorder.Has("gone 3");
+    })) << fromHonest.size() << " of " << calls << " calls arrived";
+    for (int i = 0; i < calls; ++i) EXPECT_EQ(fromHonest[static_cast<std::size_t>(i)], "2:Turn:" + std::to_string(i) + ",");
+    // The honest sender was told of no excess and is still in the room.
+    honest.Write(Frame(0x1, R"({"op":"ping","t":7})"));
+    for (nlohmann::json m = honest.NextMessage();; m = honest.NextMessage()) {
+        ASSERT_TRUE(m.is_object()) << "the honest sender's link ended";
+        EXPECT_NE(m.value("op", ""), "error") << m.dump();
+        EXPECT_NE(m.value("op", ""), "bye") << m.dump();
+        if (m.value("op", "") == "pong") break;
+    }
+    EXPECT_FALSE(b.recorder.Has("gone 2"));
+    // The flooder was closed for it, having got through no more than the
+    // rate allowed in that time.
+    nlohmann::json bye;
+    for (nlohmann::json m = flooder.NextMessage(); m.is_object(); m = flooder.NextMessage())
+        if (m.value("op", "") == "bye") {
+            bye = m;
+            break;
+        }
+    EXPECT_EQ(bye.value("cause", ""), "flood");
+    EXPECT_LE(b.recorder.rpcs.size() - fromHonest.size(), static_cast<std::size_t>(limits.messageBurst + 3 * limits.messageRate));
 }
 
 // A link the service ends for a frame no client may send is counted by
