@@ -23,7 +23,7 @@ void WaitForSeconds::await_suspend(Sequence::Handle h) const noexcept {
     e->realtime = false;
     e->due = t.time + (seconds > 0 ? seconds : 0);
     e->readyFrame = t.frameCount + 1;
-    e->scheduler->DueChanged();
+    e->scheduler->Waits(*e);
 }
 
 void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) const noexcept {
@@ -32,7 +32,7 @@ void WaitForSecondsRealtime::await_suspend(Sequence::Handle h) const noexcept {
     e->realtime = true;
     e->due = t.unscaledTime + (seconds > 0 ? seconds : 0);
     e->readyFrame = t.frameCount + 1;
-    e->scheduler->DueChanged();
+    e->scheduler->Waits(*e);
 }
 
 void NextFrame::await_suspend(Sequence::Handle h) const noexcept {
@@ -41,43 +41,87 @@ void NextFrame::await_suspend(Sequence::Handle h) const noexcept {
     e->realtime = true;
     e->due = t.unscaledTime;
     e->readyFrame = t.frameCount + 1;
-    e->scheduler->DueChanged();
+    e->scheduler->Waits(*e);
 }
 
 Scheduler::~Scheduler() {
-    for (auto& e : entries)
-        if (e->handle) e->handle.destroy();
+    std::vector<SequenceEntry*> left;
+    for (auto& e : slots)
+        if (e->inUse && e->handle) left.push_back(e.get());
+    std::sort(left.begin(), left.end(), [](const SequenceEntry* a, const SequenceEntry* b) { return a->id < b->id; });
+    for (SequenceEntry* e : left) e->handle.destroy();
+}
+
+namespace {
+bool ById(const SequenceEntry* a, const SequenceEntry* b) { return a->id < b->id; }
+}  // namespace
+
+SequenceEntry& Scheduler::NewEntry() {
+    if (!freeSlots.empty()) [[likely]] {
+        SequenceEntry* e = freeSlots.back();
+        freeSlots.pop_back();
+        return *e;
+    }
+    slots.push_back(std::make_unique<SequenceEntry>());
+    return *slots.back();
 }
 
 SequenceId Scheduler::Start(Component* owner, Sequence sequence) {
     Sequence::Handle h = sequence.Release();
     if (!h) return 0;
-    std::unique_ptr<SequenceEntry> entry;
-    if (!spareEntries.empty()) {
-        entry = std::move(spareEntries.back());
-        spareEntries.pop_back();
-        *entry = SequenceEntry{};
-    } else {
-        entry = std::make_unique<SequenceEntry>();
-    }
-    entry->id = nextId++;
-    entry->handle = h;
-    entry->owner = owner;
-    entry->scheduler = this;
-    h.promise().entry = entry.get();
-    SequenceEntry* raw = entry.get();
-    const SequenceId id = raw->id;
-    entries.push_back(std::move(entry));
-    duesKnown = false;
+    SequenceEntry& e = NewEntry();
+    e.id = nextId++;
+    e.handle = h;
+    e.owner = owner;
+    e.scheduler = this;
+    e.due = 0;
+    e.realtime = false;
+    e.readyFrame = 0;
+    e.cancelled = false;
+    e.done = false;
+    e.queued = false;
+    e.inUse = true;
+    h.promise().entry = &e;
+    const SequenceId id = e.id;
     // Runs at once up to its first wait, like a plain call would.
     h.resume();
     if (h.done()) {
-        raw->done = true;
-        needsSweep = true;
-        // The sweep frees the entry of a sequence that ended at once: raw is not used after it.
+        Ends(e);
+        // The sweep frees the entry of a sequence that ended at once: e is not used after it.
         if (!resuming) Sweep();
     }
     return id;
+}
+
+void Scheduler::Waits(SequenceEntry& e) {
+    // A sequence stopped while it ran still reaches its next wait; it never resumes from it.
+    if (e.cancelled) return;
+    if (e.queued) Unqueue(e);
+    Queue& q = QueueOf(e);
+    const Waiting w{e.due, e.id, &e};
+    // Latest first; at equal due times the later started first.
+    q.push_back(w);
+    size_t i = q.size() - 1;
+    for (; i > 0; --i) {
+        const Waiting& before = q[i - 1];
+        if (!(w.due > before.due || (w.due == before.due && w.id > before.id))) break;
+        q[i] = before;
+    }
+    q[i] = w;
+    e.queued = true;
+}
+
+void Scheduler::Unqueue(SequenceEntry& e) {
+    if (!e.queued) return;
+    e.queued = false;
+    for (Queue* q : {&scaledQueue, &realQueue})
+        for (auto it = q->end(); it != q->begin();) {
+            --it;
+            if (it->entry == &e) {
+                q->erase(it);
+                return;
+            }
+        }
 }
 
 void Scheduler::Destroy(SequenceEntry& e) {
@@ -88,115 +132,155 @@ void Scheduler::Destroy(SequenceEntry& e) {
 }
 
 void Scheduler::Stop(SequenceId id) {
-    for (auto& e : entries) {
-        if (e->id == id && !e->cancelled) {
-            e->cancelled = true;
-            needsSweep = true;
-            duesKnown = false;
+    for (auto& slot : slots) {
+        SequenceEntry& e = *slot;
+        if (e.inUse && e.id == id) {
+            if (!e.cancelled) {
+                if (!e.done) ending.push_back(&e);
+                e.cancelled = true;
+                Unqueue(e);
+            }
+            break;
         }
     }
     if (!resuming) Sweep();
 }
 
 void Scheduler::StopAll(Component* owner) {
-    for (auto& e : entries) {
-        if (e->owner == owner && !e->cancelled) {
-            e->cancelled = true;
-            needsSweep = true;
-            duesKnown = false;
+    for (auto& slot : slots) {
+        SequenceEntry& e = *slot;
+        if (e.inUse && e.owner == owner && !e.cancelled) {
+            if (!e.done) ending.push_back(&e);
+            e.cancelled = true;
+            Unqueue(e);
         }
     }
     if (!resuming) Sweep();
 }
 
-void Scheduler::KnowDues() const {
-    if (duesKnown) return;
-    double scaled = std::numeric_limits<double>::infinity();
-    double real = scaled;
-    for (auto& e : entries) {
-        if (e->cancelled || e->done) continue;
-        if (e->realtime) {
-            if (e->due < real) real = e->due;
-        } else if (e->due < scaled) {
-            scaled = e->due;
-        }
+void Scheduler::TakeDue(Queue& queue, double now, std::vector<SequenceEntry*>& batch) {
+    while (!queue.empty() && !(now < queue.back().due)) {
+        SequenceEntry* e = queue.back().entry;
+        queue.pop_back();
+        e->queued = false;
+        // It began this wait during this frame, before the pass: the next frame is its first.
+        if (time.frameCount < e->readyFrame)
+            held.push_back(e);
+        else
+            batch.push_back(e);
     }
-    earliestScaledDue = scaled;
-    earliestRealDue = real;
-    duesKnown = true;
+    for (SequenceEntry* e : held) Waits(*e);
+    held.clear();
 }
 
+namespace {
+// How many at the back of a queue are due by now.
+template <class Queue>
+size_t DueAtBack(const Queue& q, double now) {
+    size_t n = q.size();
+    while (n > 0 && !(now < q[n - 1].due)) --n;
+    return q.size() - n;
+}
+}  // namespace
+
 void Scheduler::Resume() {
-    KnowDues();
-    if (time.time + 1e-9 < earliestScaledDue && time.unscaledTime + 1e-9 < earliestRealDue) {
-        // Nothing is due on either clock.
-        Sweep();
-        return;
-    }
-    resuming = true;
-    // Sequences started during this pass are appended and wait for the next frame.
-    size_t count = entries.size();
-    for (size_t i = 0; i < count; ++i) {
-        SequenceEntry* e = entries[i].get();
-        if (e->cancelled || e->done) continue;
-        if (time.frameCount < e->readyFrame) continue;
-        double now = e->realtime ? time.unscaledTime : time.time;
-        // A tolerance keeps waits that add up in floating point (0.5 + 0.5 + ...) on time.
-        if (now + 1e-9 < e->due) continue;
-        duesKnown = false;
-        e->handle.resume();
-        if (e->handle.done()) {
-            e->done = true;
-            needsSweep = true;
+    // A tolerance keeps waits that add up in floating point (0.5 + 0.5 + ...) on time.
+    const double scaledNow = time.time + 1e-9;
+    const double realNow = time.unscaledTime + 1e-9;
+    const size_t scaledDue = DueAtBack(scaledQueue, scaledNow);
+    const size_t realDue = DueAtBack(realQueue, realNow);
+    if (scaledDue + realDue == 1) {
+        // Most frames of a fast-forwarded match wake exactly one sequence.
+        Queue& q = scaledDue ? scaledQueue : realQueue;
+        SequenceEntry* e = q.back().entry;
+        if (time.frameCount >= e->readyFrame) {
+            q.pop_back();
+            e->queued = false;
+            resuming = true;
+            e->handle.resume();
+            if (e->handle.done()) Ends(*e);
+            resuming = false;
         }
+    } else if (scaledDue + realDue > 1) {
+        ResumeMany(scaledDue, realDue);
+    }
+    if (!ending.empty()) Sweep();
+}
+
+void Scheduler::ResumeMany(size_t scaledDue, size_t realDue) {
+    // What is due is fixed as the pass begins: a sequence started or
+    // waiting anew during it resumes in a later frame, one stopped during
+    // it not at all.
+    std::vector<SequenceEntry*> batch;
+    batch.swap(dueScratch);
+    batch.clear();
+    if (scaledDue) TakeDue(scaledQueue, time.time + 1e-9, batch);
+    if (realDue) TakeDue(realQueue, time.unscaledTime + 1e-9, batch);
+    if (batch.size() > 1) std::sort(batch.begin(), batch.end(), ById);
+    resuming = true;
+    for (SequenceEntry* e : batch) {
+        if (e->cancelled || e->done) continue;
+        e->handle.resume();
+        if (e->handle.done()) Ends(*e);
     }
     resuming = false;
-    Sweep();
+    batch.clear();
+    dueScratch.swap(batch);
 }
 
 void Scheduler::Sweep() {
-    if (!needsSweep) return;
-    needsSweep = false;
-    // Destroying a frame may run destructors that stop other sequences; collect
-    // first. The live ones keep their order; nothing is allocated once the
-    // graveyard has grown to its usual size.
-    size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i]->cancelled || entries[i]->done) {
-            graveyard.push_back(std::move(entries[i]));
-        } else {
-            if (kept != i) entries[kept] = std::move(entries[i]);
-            ++kept;
+    // Destroying a frame may run destructors that stop other sequences: they
+    // wait for the next round of this loop. Frames go in the order their
+    // sequences started; nothing is allocated once the lists have grown to
+    // their usual size.
+    const bool wasResuming = resuming;
+    while (!ending.empty()) {
+        if (ending.size() == 1) {
+            SequenceEntry* e = ending.back();
+            ending.pop_back();
+            resuming = true;
+            Destroy(*e);
+            resuming = wasResuming;
+            Free(*e);
+            continue;
         }
+        std::vector<SequenceEntry*> batch;
+        batch.swap(sweepScratch);
+        batch.clear();
+        batch.swap(ending);
+        std::sort(batch.begin(), batch.end(), ById);
+        resuming = true;
+        for (SequenceEntry* e : batch) Destroy(*e);
+        resuming = wasResuming;
+        for (SequenceEntry* e : batch) Free(*e);
+        batch.clear();
+        sweepScratch.swap(batch);
     }
-    entries.resize(kept);
-    bool wasResuming = resuming;
-    resuming = true;
-    for (auto& e : graveyard) Destroy(*e);
-    for (auto& e : graveyard)
-        if (spareEntries.size() < KeptSpareEntries) spareEntries.push_back(std::move(e));
-    graveyard.clear();
-    resuming = wasResuming;
-    if (needsSweep && !resuming) Sweep();
+}
+
+void Scheduler::Free(SequenceEntry& e) {
+    e.inUse = false;
+    e.owner = nullptr;
+    freeSlots.push_back(&e);
 }
 
 bool Scheduler::IsRunning(SequenceId id) const {
-    for (auto& e : entries)
-        if (e->id == id) return !e->cancelled && !e->done;
+    for (auto& e : slots)
+        if (e->inUse && e->id == id) return !e->cancelled && !e->done;
     return false;
 }
 
 size_t Scheduler::Count() const {
     size_t n = 0;
-    for (auto& e : entries)
-        if (!e->cancelled && !e->done) ++n;
+    for (auto& e : slots)
+        if (e->inUse && !e->cancelled && !e->done) ++n;
     return n;
 }
 
 size_t Scheduler::CountOwnedBy(const Component* owner) const {
     size_t n = 0;
-    for (auto& e : entries)
-        if (e->owner == owner && !e->cancelled && !e->done) ++n;
+    for (auto& e : slots)
+        if (e->inUse && e->owner == owner && !e->cancelled && !e->done) ++n;
     return n;
 }
 
@@ -204,14 +288,14 @@ double Scheduler::RealSecondsUntilNextDue() const {
     double best = std::numeric_limits<double>::infinity();
     if (time.timeScale > 0) {
         // A sequence due by now (whether or not it may resume this frame) means no wait.
-        KnowDues();
-        if (earliestRealDue < best) best = std::max(0.0, earliestRealDue - time.unscaledTime);
-        if (earliestScaledDue < std::numeric_limits<double>::infinity())
-            best = std::min(best, std::max(0.0, (earliestScaledDue - time.time) / time.timeScale));
+        if (!realQueue.empty()) best = std::max(0.0, realQueue.back().due - time.unscaledTime);
+        if (!scaledQueue.empty())
+            best = std::min(best, std::max(0.0, (scaledQueue.back().due - time.time) / time.timeScale));
         return best;
     }
-    for (auto& e : entries) {
-        if (e->cancelled || e->done) continue;
+    for (auto& slot : slots) {
+        const SequenceEntry* e = slot.get();
+        if (!e->inUse || e->cancelled || e->done) continue;
         double wait;
         if (time.frameCount < e->readyFrame && e->due <= (e->realtime ? time.unscaledTime : time.time)) {
             wait = 0;

@@ -96,11 +96,16 @@ struct SequenceEntry {
     uint64_t readyFrame = 0;   // never resumed before this frame
     bool cancelled = false;
     bool done = false;
+    bool queued = false;       // in its clock's due queue
+    bool inUse = false;        // the slot holds a sequence (running, or ended and not yet swept)
 };
 
-// Runs every timed sequence of one engine. Sequences resume in the order they
-// were started; the list is never changed while it is walked (stops during a
-// pass are marked and swept after it).
+// Runs every timed sequence of one engine. Sequences due in the same frame
+// resume in the order they were started, whatever their due times; one that
+// is started, or waits again, during a frame resumes in a later frame. A
+// stopped sequence never resumes again; its frame is destroyed at once, or
+// after the frame's pass when stopped during it (stops during a pass are
+// marked and swept after it).
 class Scheduler {
 public:
     explicit Scheduler(const Time& time) : time(time) {}
@@ -123,28 +128,54 @@ public:
     double RealSecondsUntilNextDue() const;
 
     const Time& GetTime() const { return time; }
-    // A waiting sequence set a new due time (the awaiters call this).
-    void DueChanged() { duesKnown = false; }
+    // A sequence began to wait (the awaiters call this with its new due time set).
+    void Waits(SequenceEntry& entry);
 
 private:
+    // A waiting sequence in its clock's queue.
+    struct Waiting {
+        double due;
+        SequenceId id;
+        SequenceEntry* entry;
+    };
+    // Each clock's waiting sequences, latest due first (at equal times the
+    // later started first): the next due is at the back, and a frame takes
+    // what is due from there without looking at the rest. A match has a
+    // handful of sequences waiting at a time, so an insert's shift is short.
+    using Queue = std::vector<Waiting>;
+    Queue& QueueOf(const SequenceEntry& e) { return e.realtime ? realQueue : scaledQueue; }
+    void Unqueue(SequenceEntry& e);
+    // Moves what is due by now from the back of a queue into the frame's batch
+    // (what may not resume before the next frame goes to held).
+    void TakeDue(Queue& queue, double now, std::vector<SequenceEntry*>& batch);
+    // A frame's pass when more than one sequence is due (out of line: rare).
+    [[gnu::noinline]] void ResumeMany(size_t scaledDue, size_t realDue);
+    // The sequence ended or was stopped: its frame goes at the next sweep.
+    void Ends(SequenceEntry& e) {
+        // A sequence stopped before it ended is on its way out already.
+        if (!e.cancelled && !e.done) ending.push_back(&e);
+        e.done = true;
+    }
     void Sweep();
     void Destroy(SequenceEntry& entry);
-    // The earliest due time of the waiting sequences on each clock, found
-    // again only after something changed: most frames resume nothing, and
-    // fast-forward asks for the next due time after every frame.
-    void KnowDues() const;
-    mutable bool duesKnown = false;
-    mutable double earliestScaledDue = 0;
-    mutable double earliestRealDue = 0;
+    void Free(SequenceEntry& entry);
+    SequenceEntry& NewEntry();
 
     const Time& time;
-    std::vector<std::unique_ptr<SequenceEntry>> entries;
+    // Entries stay where they are (a sequence's frame points at its own);
+    // a swept one's slot is taken by the next start.
+    std::vector<std::unique_ptr<SequenceEntry>> slots;
+    std::vector<SequenceEntry*> freeSlots;
+    Queue scaledQueue;
+    Queue realQueue;
+    // Ended or stopped, frames not yet destroyed.
+    std::vector<SequenceEntry*> ending;
+    // Kept from frame to frame so a pass allocates nothing.
+    std::vector<SequenceEntry*> dueScratch;
+    std::vector<SequenceEntry*> held;
+    std::vector<SequenceEntry*> sweepScratch;
     SequenceId nextId = 1;
     bool resuming = false;
-    bool needsSweep = false;
-    std::vector<std::unique_ptr<SequenceEntry>> graveyard;
-    std::vector<std::unique_ptr<SequenceEntry>> spareEntries;
-    static constexpr size_t KeptSpareEntries = 64;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -168,4 +169,88 @@ TEST_F(Fixture, TheNextDueTimeFollowsStartsStopsRewaitsAndTheTimeScale) {
     engine.SetTimeScale(1);
     engine.Tick(2.0);  // the steps end; the real-time wait has 0.5 s left
     EXPECT_DOUBLE_EQ(s.RealSecondsUntilNextDue(), 0.5);
+}
+
+namespace {
+// Sequences that write what they do into one log, and act on each other.
+class Actor : public Component {
+public:
+    std::vector<std::string> log;
+    SequenceId victim = 0;
+
+    Sequence Named(std::string name, double wait) {
+        co_await WaitForSeconds(wait);
+        log.push_back(name);
+    }
+    // Starts another sequence with no wait, stops the victim, and waits no time itself.
+    Sequence Meddler(double wait) {
+        co_await WaitForSeconds(wait);
+        log.push_back("meddler");
+        StartSequence(Named("started in the pass", 0));
+        StopSequence(victim);
+        co_await WaitForSeconds(0);
+        log.push_back("meddler again");
+    }
+    Sequence Repeats(int times) {
+        for (int i = 0; i < times; ++i) {
+            log.push_back("step " + std::to_string(i) + " @" + std::to_string(GetTime().frameCount));
+            co_await WaitForSeconds(0.1);
+        }
+    }
+};
+}  // namespace
+
+TEST(SequenceOrder, WhatIsDueInOneFrameResumesInTheOrderItWasStartedWhateverItsDueTime) {
+    Engine engine;
+    auto* a = engine.CreateObject("a")->AddComponent<Actor>();
+    a->StartSequence(a->Named("late", 0.3));
+    a->StartSequence(a->Named("early", 0.1));
+    a->StartSequence(a->Named("tied 1", 0.2));
+    a->StartSequence(a->Named("tied 2", 0.2));
+    a->StartSequence(a->Named("not yet", 0.6));
+    engine.Tick(0.5);
+    EXPECT_EQ(a->log, (std::vector<std::string>{"late", "early", "tied 1", "tied 2"}));
+    engine.Tick(0.5);
+    EXPECT_EQ(a->log.back(), "not yet");
+    // Fast-forwarded, each due time gets a frame of its own: the order is the times'.
+    a->log.clear();
+    a->StartSequence(a->Named("late", 0.3));
+    a->StartSequence(a->Named("early", 0.1));
+    a->StartSequence(a->Named("tied 1", 0.2));
+    a->StartSequence(a->Named("tied 2", 0.2));
+    engine.FastForward(1);
+    EXPECT_EQ(a->log, (std::vector<std::string>{"early", "tied 1", "tied 2", "late"}));
+}
+
+TEST(SequenceOrder, StartsStopsAndNewWaitsDuringAPassTakeEffectFromTheNextFrame) {
+    Engine engine;
+    auto* a = engine.CreateObject("a")->AddComponent<Actor>();
+    a->StartSequence(a->Named("before", 0.1));
+    a->StartSequence(a->Meddler(0.1));
+    // Due in the same frame, after the meddler in start order: stopped before its turn.
+    a->victim = a->StartSequence(a->Named("victim", 0.1));
+    a->StartSequence(a->Named("after", 0.1));
+    engine.Tick(0.2);
+    EXPECT_EQ(a->log, (std::vector<std::string>{"before", "meddler", "after"}));
+    EXPECT_FALSE(a->IsSequenceRunning(a->victim));
+    EXPECT_EQ(engine.GetScheduler().Count(), 2u);  // the meddler and what it started wait
+    engine.Tick(0);
+    // Both due now: in the order they were started.
+    EXPECT_EQ(a->log, (std::vector<std::string>{"before", "meddler", "after", "meddler again", "started in the pass"}));
+    EXPECT_EQ(engine.GetScheduler().Count(), 0u);
+}
+
+TEST(SequenceOrder, ASequenceThatWaitsAgainInItsOwnTurnResumesOncePerFrameAtMost) {
+    Engine engine;
+    auto* a = engine.CreateObject("a")->AddComponent<Actor>();
+    engine.Tick(0);  // frame 1
+    a->StartSequence(a->Repeats(3));
+    // One long frame covers all three waits, yet each step takes a frame of its own.
+    engine.Tick(1.0);
+    engine.Tick(1.0);
+    EXPECT_EQ(a->log, (std::vector<std::string>{"step 0 @1", "step 1 @2", "step 2 @3"}));
+    EXPECT_EQ(engine.GetScheduler().Count(), 1u);
+    engine.Tick(1.0);
+    EXPECT_EQ(engine.GetScheduler().Count(), 0u);
+    EXPECT_EQ(engine.GetScheduler().RealSecondsUntilNextDue(), std::numeric_limits<double>::infinity());
 }
