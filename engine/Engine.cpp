@@ -275,6 +275,15 @@ const Engine::FoundByName& Engine::Remember(std::string_view name, FoundByName& 
 
 GameObject* Engine::Find(std::string_view name) const { return LookUp(name).active; }
 
+void Engine::Answer(std::string_view name, NameQuery& q) const {
+    const FoundByName& m = LookUp(name);
+    q.list = m.list;
+    q.version = m.version;
+    q.names = m.names;
+    q.active = m.active;
+    q.any = m.any;
+}
+
 GameObject* Engine::FindIncludingInactive(std::string_view name) const { return LookUp(name).any; }
 
 std::vector<GameObject*> Engine::FindAll(std::string_view name, bool includeInactive) const {

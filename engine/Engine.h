@@ -81,6 +81,38 @@ public:
     // Active objects only, like a player-facing lookup: the first created wins.
     GameObject* Find(std::string_view name) const;
     GameObject* FindIncludingInactive(std::string_view name) const;
+    // A lookup by a name that is asked for again and again (a square at
+    // every step of a walk). It keeps its last answer and where its name is
+    // listed, and holds while no object of that name was created,
+    // destroyed, renamed, shown or hidden and no name came or went: then a
+    // check of two counters answers it, where Find hashes the name. A query
+    // belongs to one engine (keep it in Kept storage, or in an object of
+    // the engine's scenes).
+    struct NameQuery {
+        const NamedObjects* list = nullptr;
+        uint64_t version = 0;
+        uint64_t names = 0;  // 0: never answered
+        GameObject* active = nullptr;  // what Find answers
+        GameObject* any = nullptr;     // what FindIncludingInactive answers
+    };
+    // True while the query's answers are what Find and FindIncludingInactive would give.
+    bool Holds(const NameQuery& q) const {
+        return q.names == namesChanged && (!q.list || q.list->version == q.version);
+    }
+    // Answers the query afresh for this name.
+    void Answer(std::string_view name, NameQuery& q) const;
+    GameObject* Find(std::string_view name, NameQuery& q) const {
+        if (!Holds(q)) Answer(name, q);
+        return q.active;
+    }
+    GameObject* FindIncludingInactive(std::string_view name, NameQuery& q) const {
+        if (!Holds(q)) Answer(name, q);
+        return q.any;
+    }
+    // One T per engine, made on first use and destroyed with the engine:
+    // what code above the engine keeps across scenes (queries it repeats).
+    template <class T>
+    T& Kept();
     std::vector<GameObject*> FindAll(std::string_view name, bool includeInactive = false) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
@@ -311,6 +343,13 @@ private:
         return slot;
     }
     static inline std::atomic<size_t> nextInstanceSlot{0};
+    std::vector<std::shared_ptr<void>> kept;  // indexed by KeptSlotOf<T>()
+    template <class T>
+    static size_t KeptSlotOf() {
+        static const size_t slot = nextKeptSlot++;
+        return slot;
+    }
+    static inline std::atomic<size_t> nextKeptSlot{0};
 
     std::unordered_map<std::string, Template> templates;
     std::unordered_map<std::string, SceneBuilder> scenes;
@@ -368,6 +407,14 @@ T* Engine::FindObjectOfType(bool includeInactive) const {
     for (auto& r : roots)
         if (T* t = FirstOfType<T>(*r, includeInactive)) return t;
     return nullptr;
+}
+
+template <class T>
+T& Engine::Kept() {
+    const size_t index = KeptSlotOf<T>();
+    if (index >= kept.size()) kept.resize(index + 1);
+    if (!kept[index]) kept[index] = std::make_shared<T>();
+    return *static_cast<T*>(kept[index].get());
 }
 
 template <class T>

@@ -36,21 +36,39 @@ int GameManager::ReadNumberOfPlayers(const engine::Preferences& prefs) {
     return std::clamp(prefs.GetInt(PrefKeys::NumberOfPlayers, 2), 2, 4);
 }
 
-Player* GameManager::PlayerAt(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(allPlayers.size()) || !allPlayers[slot]) return nullptr;
-    if (playerObjects[slot] != allPlayers[slot]) {
-        playerObjects[slot] = allPlayers[slot];
-        playerComponents[slot] = allPlayers[slot]->GetComponent<Player>();
-    }
+Player* GameManager::FindPlayerAt(int slot) const {
+    playerObjects[slot] = allPlayers[slot];
+    playerComponents[slot] = allPlayers[slot] ? allPlayers[slot]->GetComponent<Player>() : nullptr;
     return playerComponents[slot];
 }
 
+struct GameManager::Lookups {
+    std::array<engine::Engine::NameQuery, Player::FinishSquare + 1> squares;
+    engine::Engine::NameQuery notifier;
+};
+
+GameManager::Lookups& GameManager::Queries() const {
+    if (!lookups) lookups = &GetEngine().Kept<Lookups>();
+    return *lookups;
+}
+
 engine::GameObject* GameManager::BoardSquare(int n) const {
-    // Found afresh each time (a square may have gone), by a name written
-    // without building a string.
+    // Found afresh whenever an answer may have changed (a square may have gone).
+    const engine::Engine& e = GetEngine();
+    engine::Engine::NameQuery* q = n >= 0 && n <= Player::FinishSquare ? &Queries().squares[n] : nullptr;
+    if (q && e.Holds(*q)) return q->active;
+    // A name written without building a string.
     char text[12];
     auto [end, ec] = std::to_chars(text, text + sizeof text, n);
-    return GetEngine().Find(std::string_view(text, static_cast<size_t>(end - text)));
+    const std::string_view name(text, static_cast<size_t>(end - text));
+    if (!q) return e.Find(name);
+    e.Answer(name, *q);
+    return q->active;
+}
+
+engine::GameObject* GameManager::Notifier() const {
+    // Hidden between effects, so it is looked up among inactive objects too.
+    return GetEngine().FindIncludingInactive("Notifier", Queries().notifier);
 }
 
 bool GameManager::AnyTokenHasStepsLeft() const {
@@ -243,13 +261,12 @@ void GameManager::SwitchPlayer() {
 
 engine::Sequence GameManager::BlankUINotifier() {
     co_await WaitForSeconds(2);
-    // Hidden between effects, so it is looked up among inactive objects too.
-    if (engine::GameObject* strip = GetEngine().FindIncludingInactive("Notifier")) strip->SetActive(false);
+    if (engine::GameObject* strip = Notifier()) strip->SetActive(false);
     if (uiManager) uiManager->ShowNotice("", false);
 }
 
 void GameManager::BlankNoticeLater() {
-    if (uiManager || GetEngine().FindIncludingInactive("Notifier")) StartSequence(BlankUINotifier());
+    if (uiManager || Notifier()) StartSequence(BlankUINotifier());
 }
 
 void GameManager::ResetTimeToNextTurn() { timerToNextTurn = 31; }
@@ -261,7 +278,7 @@ void GameManager::CanRollAgain() {
 void GameManager::SnakeEffect(int snakeIndex) {
     if (snakeIndex < 0 || snakeIndex >= static_cast<int>(snakes.size())) return;
     const SnakesData& s = snakes[snakeIndex];
-    if (engine::GameObject* strip = GetEngine().FindIncludingInactive("Notifier")) strip->SetActive(true);
+    if (engine::GameObject* strip = Notifier()) strip->SetActive(true);
     if (uiManager) uiManager->ShowNotice(std::to_string(s.origin) + " = " + std::to_string(s.destination), true);
     if (isMultiplayer && room) room->SnakeEffect(snakeIndex);
 }
@@ -269,7 +286,7 @@ void GameManager::SnakeEffect(int snakeIndex) {
 void GameManager::LadderEffect(int ladderIndex) {
     if (ladderIndex < 0 || ladderIndex >= static_cast<int>(ladders.size())) return;
     const LaddersData& l = ladders[ladderIndex];
-    if (engine::GameObject* strip = GetEngine().FindIncludingInactive("Notifier")) strip->SetActive(true);
+    if (engine::GameObject* strip = Notifier()) strip->SetActive(true);
     if (uiManager) uiManager->ShowNotice(std::to_string(l.origin) + " ---> " + std::to_string(l.destination), false);
     if (isMultiplayer && room) room->LadderEffect(ladderIndex);
 }
@@ -428,7 +445,7 @@ void GameManager::MSnakeEffect(int snakeIndex) {
             Player::BiteShowSeconds + Player::BiteDropSeconds);
     }
     MatchFeedback::SnakeCharacterBite(e, s.origin);
-    if (engine::GameObject* strip = e.FindIncludingInactive("Notifier")) strip->SetActive(true);
+    if (engine::GameObject* strip = Notifier()) strip->SetActive(true);
     if (uiManager) uiManager->ShowNotice(std::to_string(s.origin) + " = " + std::to_string(s.destination), true);
 }
 
@@ -439,7 +456,7 @@ void GameManager::MLadderEffect(int ladderIndex) {
     MatchFeedback::OpenPopup(e, MatchFeedback::Popup::Ladders);
     MatchFeedback::PlayLadderSound(e, ladderIndex);
     MatchFeedback::LadderCharacterRise(e, l.origin);
-    if (engine::GameObject* strip = e.FindIncludingInactive("Notifier")) strip->SetActive(true);
+    if (engine::GameObject* strip = Notifier()) strip->SetActive(true);
     if (uiManager) uiManager->ShowNotice(std::to_string(l.origin) + " ---> " + std::to_string(l.destination), false);
 }
 

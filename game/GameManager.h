@@ -151,7 +151,12 @@ public:
 
     // --- helpers ---------------------------------------------------------
     // The token in a slot (0..3), or null for an empty slot.
-    Player* PlayerAt(int slot) const;
+    Player* PlayerAt(int slot) const {
+        if (slot < 0 || slot >= static_cast<int>(allPlayers.size())) return nullptr;
+        engine::GameObject* o = allPlayers[slot];
+        if (o == playerObjects[slot]) return o ? playerComponents[slot] : nullptr;
+        return FindPlayerAt(slot);
+    }
     // The square object of number n (0 start, 1..100, 101 finish), found
     // by its name, or null.
     engine::GameObject* BoardSquare(int n) const;
@@ -167,6 +172,15 @@ private:
     // Gives the player the next finishing rank, on the HUD and to the observer.
     void AssignRank(int playerNumber);
 
+    // The lookups of the squares and the notice strip, kept by the engine
+    // across matches (a walk asks for a square at every step); null until
+    // first asked.
+    struct Lookups;
+    mutable Lookups* lookups = nullptr;
+    Lookups& Queries() const;
+    engine::GameObject* Notifier() const;
+
+    Player* FindPlayerAt(int slot) const;
     // The Player of each slot's object, looked up again when the slot's object changes.
     mutable std::array<engine::GameObject*, 4> playerObjects{};
     mutable std::array<Player*, 4> playerComponents{};

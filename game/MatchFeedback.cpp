@@ -10,16 +10,28 @@
 
 namespace {
 
+// The pop-up and sound objects are asked for at every roll: their lookups
+// are kept with the engine and answered again only once they may have changed.
+struct FeedbackLookups {
+    engine::Engine::NameQuery notifyEffect;
+    engine::Engine::NameQuery soundManager;
+};
+
 template <class T>
-T* Named(engine::Engine& engine, const char* name) {
-    engine::GameObject* o = engine.Find(name);
+T* Named(engine::Engine& engine, const char* name, engine::Engine::NameQuery FeedbackLookups::*query) {
+    engine::GameObject* o = engine.Find(name, engine.Kept<FeedbackLookups>().*query);
     return o ? o->GetComponent<T>() : nullptr;
+}
+
+template <class T>
+T* Sounds(engine::Engine& engine) {
+    return Named<T>(engine, "SoundManager", &FeedbackLookups::soundManager);
 }
 
 }  // namespace
 
 void MatchFeedback::OpenPopup(engine::Engine& engine, Popup popup) {
-    if (auto* n = Named<MatchPopups>(engine, "NotifyEffect")) n->OpenMatchPopup(popup, MoverCaption());
+    if (auto* n = Named<MatchPopups>(engine, "NotifyEffect", &FeedbackLookups::notifyEffect)) n->OpenMatchPopup(popup, MoverCaption());
 }
 
 std::string MatchFeedback::MoverCaption() {
@@ -41,19 +53,19 @@ std::string MatchFeedback::MoverCaption() {
 }
 
 void MatchFeedback::PlayDiceSound(engine::Engine& engine) {
-    if (auto* s = Named<MatchSounds>(engine, "SoundManager")) s->PlayDiceSound();
+    if (auto* s = Sounds<MatchSounds>(engine)) s->PlayDiceSound();
 }
 
 void MatchFeedback::PlaySnakeSound(engine::Engine& engine, int snakeIndex) {
-    if (auto* s = Named<MatchSounds>(engine, "SoundManager")) s->PlaySnakeSound(snakeIndex);
+    if (auto* s = Sounds<MatchSounds>(engine)) s->PlaySnakeSound(snakeIndex);
 }
 
 void MatchFeedback::PlayLadderSound(engine::Engine& engine, int ladderIndex) {
-    if (auto* s = Named<MatchSounds>(engine, "SoundManager")) s->PlayLadderSound(ladderIndex);
+    if (auto* s = Sounds<MatchSounds>(engine)) s->PlayLadderSound(ladderIndex);
 }
 
 void MatchFeedback::PlayClapSound(engine::Engine& engine) {
-    if (auto* s = Named<MatchSounds>(engine, "SoundManager")) s->PlayClapSound();
+    if (auto* s = Sounds<MatchSounds>(engine)) s->PlayClapSound();
 }
 
 void MatchFeedback::SnakeCharacterBite(engine::Engine& engine, int origin) {

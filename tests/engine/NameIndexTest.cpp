@@ -147,3 +147,62 @@ TEST(NameIndex, ARememberedAnswerFollowsEveryChangeThatCanAlterIt) {
         EXPECT_EQ(e.FindIncludingInactive(neighbour), other);
     }
 }
+
+TEST(NameIndex, AKeptQueryAnswersWhatAFreshLookupDoesAfterEveryChange) {
+    // A query kept from one lookup to the next must never answer from an
+    // outdated memory: after each change below it is asked beside a plain
+    // lookup of the same name (and of a name beside it, which none of the
+    // changes to the first may disturb).
+    struct Queries {
+        Engine::NameQuery name, neighbour;
+    };
+    Engine e;
+    Queries& q = e.Kept<Queries>();
+    EXPECT_EQ(&q, &e.Kept<Queries>());  // one per engine
+    auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(e.Find("57", q.name), e.Find("57"));
+        EXPECT_EQ(e.FindIncludingInactive("57", q.name), e.FindIncludingInactive("57"));
+        EXPECT_EQ(e.Find("75", q.neighbour), e.Find("75"));
+        EXPECT_EQ(e.FindIncludingInactive("75", q.neighbour), e.FindIncludingInactive("75"));
+    };
+    same("nothing of either name");
+    GameObject* holder = e.CreateObject("holder");
+    same("an unrelated object");
+    GameObject* first = e.CreateObject("57", holder);
+    same("created");
+    EXPECT_EQ(e.Find("57", q.name), first);
+    GameObject* other = e.CreateObject("75");
+    same("the neighbour created");
+    holder->SetActive(false);
+    same("hidden with its parent");
+    EXPECT_EQ(e.Find("57", q.name), nullptr);
+    EXPECT_EQ(e.FindIncludingInactive("57", q.name), first);
+    GameObject* second = e.CreateObject("57");
+    same("a second of the name, shown");
+    EXPECT_EQ(e.Find("57", q.name), second);
+    holder->SetActive(true);
+    same("shown again: the first wins");
+    EXPECT_EQ(e.Find("57", q.name), first);
+    e.Destroy(first);
+    same("marked for destruction");
+    EXPECT_EQ(e.Find("57", q.name), second);
+    e.Tick(0.01);
+    same("destroyed");
+    second->SetName("75");
+    same("renamed to the neighbour's name");
+    EXPECT_EQ(e.FindIncludingInactive("57", q.name), nullptr);
+    EXPECT_EQ(e.Find("75", q.neighbour), other);
+    other->SetActive(false);
+    same("the neighbour hidden");
+    EXPECT_EQ(e.Find("75", q.neighbour), second);
+    e.LoadScene("none");  // unknown: nothing changes
+    e.RegisterScene("empty", [](Engine&) {});
+    e.LoadScene("empty");
+    e.Tick(0.01);
+    same("a scene switch took everything");
+    EXPECT_EQ(e.FindIncludingInactive("75", q.neighbour), nullptr);
+    GameObject* back = e.CreateObject("57");
+    same("made again in the new scene");
+    EXPECT_EQ(e.Find("57", q.name), back);
+}
