@@ -81,7 +81,9 @@ void DiceController::RollDice() {
     Log::Print("Chance played");
     rolledFace = diceFaces.empty() ? diceNumber : GetRandom().Range(0, static_cast<int>(diceFaces.size()));
     isRolling = true;
-    SetWantsUpdate(true);
+    // The tumble is drawn frame by frame; unwatched nothing is drawn, and the
+    // die sleeps on (a slide under way has woken it already).
+    if (GetEngine().Watched()) SetWantsUpdate(true);
     if (button) button->interactable = true;
     canRoll = false;
     if (gm->tutorialHand && gm->tutorialHand->ActiveSelf()) gm->tutorialHand->SetActive(false);
