@@ -56,12 +56,7 @@ namespace {
 bool ById(const SequenceEntry* a, const SequenceEntry* b) { return a->id < b->id; }
 }  // namespace
 
-SequenceEntry& Scheduler::NewEntry() {
-    if (!freeSlots.empty()) [[likely]] {
-        SequenceEntry* e = freeSlots.back();
-        freeSlots.pop_back();
-        return *e;
-    }
+SequenceEntry& Scheduler::NewSlot() {
     slots.push_back(std::make_unique<SequenceEntry>());
     return *slots.back();
 }
@@ -69,7 +64,8 @@ SequenceEntry& Scheduler::NewEntry() {
 SequenceId Scheduler::Start(Component* owner, Sequence sequence) {
     Sequence::Handle h = sequence.Release();
     if (!h) return 0;
-    SequenceEntry& e = NewEntry();
+    SequenceEntry& e = freeSlots.empty() ? NewSlot() : *freeSlots.back();
+    if (!freeSlots.empty()) freeSlots.pop_back();
     e.id = nextId++;
     e.handle = h;
     e.owner = owner;
@@ -200,6 +196,14 @@ void Scheduler::Resume() {
             e->handle.resume();
             if (e->handle.done()) Ends(*e);
             resuming = false;
+            if (ending.size() == 1 && ending.back() == e) {
+                // It ended, and nothing else did: its frame goes now, as a sweep would take it.
+                ending.pop_back();
+                resuming = true;
+                Destroy(*e);
+                resuming = false;
+                Free(*e);
+            }
         }
     } else if (scaledDue + realDue > 1) {
         ResumeMany(scaledDue, realDue);
@@ -284,15 +288,8 @@ size_t Scheduler::CountOwnedBy(const Component* owner) const {
     return n;
 }
 
-double Scheduler::RealSecondsUntilNextDue() const {
+double Scheduler::PausedSecondsUntilNextDue() const {
     double best = std::numeric_limits<double>::infinity();
-    if (time.timeScale > 0) {
-        // A sequence due by now (whether or not it may resume this frame) means no wait.
-        if (!realQueue.empty()) best = std::max(0.0, realQueue.back().due - time.unscaledTime);
-        if (!scaledQueue.empty())
-            best = std::min(best, std::max(0.0, (scaledQueue.back().due - time.time) / time.timeScale));
-        return best;
-    }
     for (auto& slot : slots) {
         const SequenceEntry* e = slot.get();
         if (!e->inUse || e->cancelled || e->done) continue;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -125,7 +126,16 @@ public:
     // The earliest due time among waiting sequences, in real seconds from now
     // (infinity if nothing waits or everything is held by a time scale of 0);
     // 0 when something waits for the next frame.
-    double RealSecondsUntilNextDue() const;
+    double RealSecondsUntilNextDue() const {
+        // Asked after every fast-forwarded frame: kept inline.
+        if (!(time.timeScale > 0)) return PausedSecondsUntilNextDue();
+        // A sequence due by now (whether or not it may resume this frame) means no wait.
+        double best = std::numeric_limits<double>::infinity();
+        if (!realQueue.empty()) best = std::max(0.0, realQueue.back().due - time.unscaledTime);
+        if (!scaledQueue.empty())
+            best = std::min(best, std::max(0.0, (scaledQueue.back().due - time.time) / time.timeScale));
+        return best;
+    }
 
     const Time& GetTime() const { return time; }
     // A sequence began to wait (the awaiters call this with its new due time set).
@@ -159,7 +169,10 @@ private:
     void Sweep();
     void Destroy(SequenceEntry& entry);
     void Free(SequenceEntry& entry);
-    SequenceEntry& NewEntry();
+    // With the time scale at 0 only real-time waits count (out of line: rare).
+    double PausedSecondsUntilNextDue() const;
+    // A slot of its own for a sequence when none is free (out of line: rare).
+    [[gnu::noinline]] SequenceEntry& NewSlot();
 
     const Time& time;
     // Entries stay where they are (a sequence's frame points at its own);
