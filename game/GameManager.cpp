@@ -42,20 +42,17 @@ Player* GameManager::FindPlayerAt(int slot) const {
     return playerComponents[slot];
 }
 
-struct GameManager::Lookups {
-    std::array<engine::Engine::NameQuery, Player::FinishSquare + 1> squares;
-    engine::Engine::NameQuery notifier;
-};
-
 GameManager::Lookups& GameManager::Queries() const {
     if (!lookups) lookups = &GetEngine().Kept<Lookups>();
     return *lookups;
 }
 
-engine::GameObject* GameManager::BoardSquare(int n) const {
+engine::GameObject* GameManager::FindBoardSquare(int n) const {
     // Found afresh whenever an answer may have changed (a square may have gone).
     const engine::Engine& e = GetEngine();
-    engine::Engine::NameQuery* q = n >= 0 && n <= Player::FinishSquare ? &Queries().squares[n] : nullptr;
+    static_assert(std::tuple_size_v<decltype(Lookups::squares)> == Player::FinishSquare + 1);
+    engine::Engine::NameQuery* q =
+        n >= 0 && n < static_cast<int>(Queries().squares.size()) ? &Queries().squares[n] : nullptr;
     if (q && e.Holds(*q)) return q->active;
     // A name written without building a string.
     char text[12];

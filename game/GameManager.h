@@ -159,7 +159,14 @@ public:
     }
     // The square object of number n (0 start, 1..100, 101 finish), found
     // by its name, or null.
-    engine::GameObject* BoardSquare(int n) const;
+    engine::GameObject* BoardSquare(int n) const {
+        // Every step of a walk asks: the usual answer, a kept one that still holds, is inline.
+        if (lookups && n >= 0 && n < static_cast<int>(lookups->squares.size())) {
+            const engine::Engine::NameQuery& q = lookups->squares[n];
+            if (gameObject->GetEngine().Holds(q)) return q.active;
+        }
+        return FindBoardSquare(n);
+    }
     // True while some token still has squares to walk in its move: no roll
     // may start then (a token that only glides or settles does not count).
     bool AnyTokenHasStepsLeft() const;
@@ -175,8 +182,12 @@ private:
     // The lookups of the squares and the notice strip, kept by the engine
     // across matches (a walk asks for a square at every step); null until
     // first asked.
-    struct Lookups;
+    struct Lookups {
+        std::array<engine::Engine::NameQuery, 102> squares;  // 0 start .. 101 finish
+        engine::Engine::NameQuery notifier;
+    };
     mutable Lookups* lookups = nullptr;
+    engine::GameObject* FindBoardSquare(int n) const;
     Lookups& Queries() const;
     engine::GameObject* Notifier() const;
 
