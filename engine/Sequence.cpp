@@ -49,7 +49,9 @@ Scheduler::~Scheduler() {
     for (auto& e : slots)
         if (e->inUse && e->handle) left.push_back(e.get());
     std::sort(left.begin(), left.end(), [](const SequenceEntry* a, const SequenceEntry* b) { return a->id < b->id; });
-    for (SequenceEntry* e : left) e->handle.destroy();
+    // A frame's destructors may stop other sequences: nothing is swept meanwhile.
+    resuming = true;
+    for (SequenceEntry* e : left) Destroy(*e);
 }
 
 namespace {

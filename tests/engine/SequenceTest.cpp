@@ -254,3 +254,43 @@ TEST(SequenceOrder, ASequenceThatWaitsAgainInItsOwnTurnResumesOncePerFrameAtMost
     EXPECT_EQ(engine.GetScheduler().Count(), 0u);
     EXPECT_EQ(engine.GetScheduler().RealSecondsUntilNextDue(), std::numeric_limits<double>::infinity());
 }
+
+namespace {
+// Stops another sequence when its frame is destroyed, as a guard in a sequence may.
+struct StopsWhenGone {
+    Scheduler& scheduler;
+    SequenceId& other;
+    std::vector<std::string>& log;
+    ~StopsWhenGone() {
+        log.push_back("first gone");
+        scheduler.Stop(other);
+    }
+};
+struct SaysWhenGone {
+    std::vector<std::string>& log;
+    ~SaysWhenGone() { log.push_back("second gone"); }
+};
+Sequence HoldsAGuard(Scheduler& scheduler, SequenceId& other, std::vector<std::string>& log) {
+    StopsWhenGone guard{scheduler, other, log};
+    co_await WaitForSeconds(10);
+}
+Sequence HoldsANote(std::vector<std::string>& log) {
+    SaysWhenGone note{log};
+    co_await WaitForSeconds(10);
+}
+}  // namespace
+
+TEST(SequenceOrder, SequencesLeftWhenTheEngineGoesAreEachDestroyedOnceInTheOrderTheyStarted) {
+    std::vector<std::string> log;
+    SequenceId second = 0;
+    {
+        Engine engine;
+        Scheduler& s = engine.GetScheduler();
+        // Owned by no component, so nothing ends them before the scheduler itself goes.
+        s.Start(nullptr, HoldsAGuard(s, second, log));
+        second = s.Start(nullptr, HoldsANote(log));
+        engine.Tick(1);
+        EXPECT_TRUE(log.empty());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"first gone", "second gone"}));
+}
