@@ -2,14 +2,18 @@
 // stop with links spread over several socket threads, and HTTP served
 // beside the rooms without holding them up.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -318,6 +322,43 @@ TEST(SocketService, LinksOfOneAddressBeforeTheirHelloAreCapped) {
     for (auto& p : players) EXPECT_TRUE(p->client.IsConnected());
 }
 
+// The open-files limit lowered while it lives and put back when it goes, also
+// when an assertion ends the test early: the tests after it must not run
+// short of descriptors.
+class LowerOpenFilesLimit {
+public:
+    explicit LowerOpenFilesLimit(rlim_t limit) {
+        if (::getrlimit(RLIMIT_NOFILE, &saved) != 0) return;
+        rlimit low = saved;
+        low.rlim_cur = limit;
+        lowered = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~LowerOpenFilesLimit() { Restore(); }
+    LowerOpenFilesLimit(const LowerOpenFilesLimit&) = delete;
+    LowerOpenFilesLimit& operator=(const LowerOpenFilesLimit&) = delete;
+    bool Lowered() const { return lowered; }
+    bool Restore() {
+        if (!lowered) return true;
+        lowered = false;
+        return ::setrlimit(RLIMIT_NOFILE, &saved) == 0;
+    }
+
+private:
+    rlimit saved{};
+    bool lowered = false;
+};
+
+// One past the `count`-th descriptor number not in use: a limit that leaves
+// exactly that many to open. The lowest free number alone does not tell:
+// numbers above it may be free too, left by a descriptor closed after
+// others were opened.
+int LimitLeavingFree(int count) {
+    int limit = 0;
+    for (int free = 0; free < count; ++limit)
+        if (::fcntl(limit, F_GETFD) < 0 && errno == EBADF) ++free;
+    return limit;
+}
+
 // With the open-files limit nearly used up, the links that cannot get a
 // descriptor are accepted on the spare one and told, not left waiting, and
 // the service serves again as soon as descriptors come free.
@@ -332,34 +373,34 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
     settings.upgradeTimeoutMs = 60000;  // silent links are kept for the whole test
     settings.maxPendingPerAddress = 100000;
     ServingThread serving(settings);
-    {
-        HttpClient http(serving.Port());
-        ASSERT_EQ(http.Request("GET", "/health").status, 200);
-    }
+    // The service serves before the limit goes down. The link stays open
+    // until the end: the service closes its side on its own time once this
+    // side has, and a descriptor it closed after the limit was set would be
+    // one more place than the test left.
+    HttpClient health(serving.Port());
+    ASSERT_EQ(health.Request("GET", "/health").status, 200);
 
     const int clients = 30;
     std::vector<int> sockets;
-    for (int i = 0; i < clients; ++i) sockets.push_back(::socket(AF_INET, SOCK_STREAM, 0));
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    int next = ::dup(0);
-    ::close(next);
-    // Room for a handful of accepted links beyond what is open now.
-    rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(next + 4);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int i = 0; i < clients; ++i) {
+        sockets.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+        ASSERT_GE(sockets.back(), 0);
+    }
+    // Room for this many accepted links, no more.
+    const int room = 4;
+    LowerOpenFilesLimit limit(static_cast<rlim_t>(LimitLeavingFree(room)));
+    ASSERT_TRUE(limit.Lowered());
     for (int fd : sockets) ASSERT_EQ(ConnectLoopback(fd, serving.Port()), 0);
-    // Read what comes: until at most five links have heard nothing, then
-    // until nothing more has come for a second. The quiet second alone
-    // counted from the start: a process stalled that long on a loaded
-    // machine ended the wait before it had read a single refusal.
-    const int mostKept = 5;
+    // Read what comes: until only the links given a descriptor have heard
+    // nothing, then until nothing more has come for a second. The quiet
+    // second alone counted from the start: a process stalled that long on a
+    // loaded machine ended the wait before it had read a single refusal.
     std::vector<std::string> words(sockets.size());
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now(), lastNews = start;
     auto silent = [&] { return static_cast<int>(std::count(words.begin(), words.end(), std::string())); };
     while (Clock::now() - start < std::chrono::seconds(20) &&
-           (silent() > mostKept || Clock::now() - lastNews < std::chrono::seconds(1))) {
+           (silent() > room || Clock::now() - lastNews < std::chrono::seconds(1))) {
         std::vector<pollfd> waiting;
         std::vector<std::size_t> which;
         for (std::size_t i = 0; i < sockets.size(); ++i)
@@ -367,7 +408,12 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
                 waiting.push_back({sockets[i], POLLIN, 0});
                 which.push_back(i);
             }
-        if (waiting.empty() || ::poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+        if (waiting.empty()) continue;
+        // poll() refuses more descriptors than the open-files limit: a
+        // failure here is the test's, not a silence of the service.
+        int ready = ::poll(waiting.data(), waiting.size(), 100);
+        ASSERT_TRUE(ready >= 0 || errno == EINTR) << "poll of " << waiting.size() << ": " << std::strerror(errno);
+        if (ready <= 0) continue;
         for (std::size_t k = 0; k < waiting.size(); ++k) {
             if (!(waiting[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buffer[256];
@@ -382,9 +428,8 @@ TEST(SocketService, AtALowDescriptorLimitWaitingLinksAreRefusedAndServiceGoesOn)
         else if (w.rfind("HTTP/1.1 503", 0) == 0) ++refused;
         else ++other;
     }
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-    EXPECT_GT(kept, 0);
-    EXPECT_LE(kept, mostKept);
+    ASSERT_TRUE(limit.Restore());
+    EXPECT_EQ(kept, room) << "every descriptor the limit left went to a waiting link, and no more";
     EXPECT_EQ(other, 0);
     EXPECT_EQ(kept + refused, clients) << "every link was either kept or told";
     for (int fd : sockets) ::close(fd);
