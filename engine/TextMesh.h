@@ -12,6 +12,9 @@ public:
     std::string text;
     float characterSize = 0.3f;
     Color color = Color::White();
+    // Used when the object has no sprite; a label on a picture takes the
+    // picture's order so that it stays on it.
+    int sortingOrder = 0;
 };
 
 }  // namespace engine

@@ -38,6 +38,13 @@ constexpr float ShiftSeconds = 0.25f;
 // unit is 88 logical units there, a logical unit a third of a pixel), as
 // big as the screen's own labels.
 constexpr float WordSize = 0.35f;
+// The square numbers are what the pages point at: they lie over the marks,
+// the snakes and ladders and the rule pictures, as on the match board. The
+// tokens waiting beside the start are above them.
+constexpr int NumbersOrder = 5;
+// A number fills the top half of its square; pictures of a square's own rule
+// keep to the bottom half, under it.
+constexpr float NumberRise = 0.22f;
 
 // A label drawn on a picture: the text shares the picture's object, so it
 // is drawn with it and stays on top of it.
@@ -60,16 +67,21 @@ engine::TextMesh* WorldLabel(engine::Engine& e, const std::string& name, engine:
     return mesh;
 }
 
-// A picture laid along the line from one square to another: the picture's
-// left end at the first square, its right end at the second.
-void Span(engine::Engine& e, const std::string& name, engine::GameObject* parent, const std::string& sprite, int from,
-          int to, float width, int order) {
-    Vec3 a = BoardLayout::SquareCentre(from), b = BoardLayout::SquareCentre(to);
+// A picture laid along the line from one point to another: the picture's
+// left end at the first, its right end at the second.
+void Span(engine::Engine& e, const std::string& name, engine::GameObject* parent, const std::string& sprite, Vec3 a,
+          Vec3 b, float width, int order) {
     float dx = b.x - a.x, dy = b.y - a.y;
     engine::SpriteRenderer* r =
         WorldSprite(e, name, parent, sprite, {(a.x + b.x) / 2, (a.y + b.y) / 2, -0.1f * order},
                {std::sqrt(dx * dx + dy * dy), width}, order);
     r->gameObject->transform.localRotation = std::atan2(dy, dx) * 180.0f / 3.14159265f;
+}
+
+// The same from one square's centre to another's.
+void Span(engine::Engine& e, const std::string& name, engine::GameObject* parent, const std::string& sprite, int from,
+          int to, float width, int order) {
+    Span(e, name, parent, sprite, BoardLayout::SquareCentre(from), BoardLayout::SquareCentre(to), width, order);
 }
 
 engine::GameObject* Group(engine::Engine& e, const std::string& name, engine::GameObject* parent, bool active = false) {
@@ -99,7 +111,8 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     for (int n = BoardLayout::FirstSquare; n <= BoardLayout::LastSquare; ++n) {
         Vec3 c = BoardLayout::SquareCentre(n);
         engine::TextMesh* label =
-            WorldLabel(e, std::to_string(n), numbers, "", {c.x, c.y + 0.22f, -0.4f}, WordSize, palette::Ink);
+            WorldLabel(e, std::to_string(n), numbers, "", {c.x, c.y + NumberRise, -0.6f}, WordSize, palette::Ink);
+        label->sortingOrder = NumbersOrder;
         label->gameObject->AddComponent<NameToTextMesh>();
     }
     tutorial->numbersObject = numbers;
@@ -170,13 +183,15 @@ void BuildBoardPicture(engine::Engine& e, TutorialManager* tutorial) {
     LabelOn(WorldSprite(e, "Block", twistHome, "tutorial/home-twist", {finish.x, finish.y, -0.1f}, {1.8f, 1.0f}, 5),
             "FINISH", WordSize)
         ->color = palette::Paper;
-    Span(e, "Jump97", twistHome, "tutorial/jump", 97, BoardLayout::FinishSquare, 0.3f, 4);
+    // It leaves 97 from above the square, clear of its number.
     Vec3 from97 = BoardLayout::SquareCentre(97);
+    Span(e, "Jump97", twistHome, "tutorial/jump", {from97.x, from97.y + 0.7f, 0},
+         BoardLayout::SquareCentre(BoardLayout::FinishSquare), 0.3f, 4);
     LabelOn(WorldSprite(e, "JumpLabel", twistHome, "ui/notice", {from97.x + 0.9f, from97.y + 1.1f, -0.5f},
                    {2.0f, 0.6f}, 6),
             "2, 3 or 5", WordSize);
     Vec3 top = BoardLayout::SquareCentre(BoardLayout::LastSquare);
-    WorldSprite(e, "TurnBack", twistHome, "tutorial/turn-back", {top.x, top.y, -0.5f}, {0.9f, 0.9f}, 4);
+    WorldSprite(e, "TurnBack", twistHome, "tutorial/turn-back", {top.x, top.y - 0.27f, -0.5f}, {0.42f, 0.42f}, 4);
     tutorial->twistHome = twistHome;
 }
 

@@ -759,7 +759,8 @@ void SceneRenderer::CollectWorld(const GameObject& o, const Affine& parent, floa
     // Everything an object draws shares the sorting order of its sprite, so a
     // label on a picture stays on that picture.
     int objectOrder = 0;
-    if (auto* sr = o.GetComponent<SpriteRenderer>()) objectOrder = sr->sortingOrder;
+    const auto* sprite = o.GetComponent<SpriteRenderer>();
+    if (sprite) objectOrder = sprite->sortingOrder;
     for (auto& c : o.Components()) {
         if (!c->IsEnabled()) continue;
         WorldEntry e;
@@ -776,7 +777,8 @@ void SceneRenderer::CollectWorld(const GameObject& o, const Affine& parent, floa
             e.part = 1;
         } else if (dynamic_cast<const SkeletonAnimation*>(c.get())) {
             e.part = 2;
-        } else if (dynamic_cast<const TextMesh*>(c.get())) {
+        } else if (auto* tm = dynamic_cast<const TextMesh*>(c.get())) {
+            if (!sprite) e.order = tm->sortingOrder;
             e.part = 3;
         } else {
             continue;

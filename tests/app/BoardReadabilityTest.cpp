@@ -243,3 +243,97 @@ TEST(MenuReadability, ThePlayerCountFiguresStandOutOnTheirBlueBalls) {
         EXPECT_GT(light, all / 10) << figure;
     }
 }
+
+namespace {
+
+// The tutorial's board picture, stepped through with its Next control.
+class TutorialBoard : public ::testing::Test {
+protected:
+    TutorialBoard() : game(Width, Height, MatchPrefs(0), 7) {}
+    void SetUp() override {
+        ASSERT_TRUE(game.Ok()) << game.Error();
+        std::string error;
+        ASSERT_TRUE(game.Start("Tutorial", error)) << error;
+        game.RunFrames(1);
+    }
+    // Taps Next until the object is showing.
+    void StepUntilShown(const std::string& name) {
+        std::string error;
+        for (int i = 0; i < 14; ++i) {
+            engine::GameObject* o = game.GetEngine().FindIncludingInactive(name);
+            if (o && o->ActiveInHierarchy()) break;
+            ASSERT_TRUE(game.TapObject("NextButton", error)) << error;
+            game.RunFrames(0.5);
+        }
+        engine::GameObject* o = game.GetEngine().FindIncludingInactive(name);
+        ASSERT_TRUE(o && o->ActiveInHierarchy()) << name << " never showed";
+        game.RunFrames(1);
+    }
+    // Where each square number is in the draw list of a new frame.
+    std::vector<size_t> Numbers() {
+        game.Render();
+        std::vector<size_t> out;
+        const std::vector<Item>& items = game.Renderer().Items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].kind == Kind::TextMesh && items[i].object && items[i].object->Parent() &&
+                items[i].object->Parent()->Name() == "Numbers")
+                out.push_back(i);
+        return out;
+    }
+    std::vector<uint32_t> PixelsOf(PixelRect r) {
+        std::vector<uint32_t> out;
+        for (int y = r.y; y < r.Bottom(); ++y)
+            for (int x = r.x; x < r.Right(); ++x) out.push_back(game.Target().Pixel(x, y));
+        return out;
+    }
+    OffscreenGame game;
+};
+
+}  // namespace
+
+TEST_F(TutorialBoard, TheTwistPagesPicturesLeaveEverySquareNumberAsItIs) {
+    StepUntilShown("TwistHome");
+    engine::GameObject* twist = game.GetEngine().Find("TwistHome");
+    ASSERT_NE(twist, nullptr);
+    struct Seen {
+        std::string text;
+        PixelRect bounds;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Seen> with;
+    for (size_t i : Numbers()) {
+        const Item& item = game.Renderer().Items()[i];
+        with.push_back({std::string(item.name), item.bounds, PixelsOf(item.bounds)});
+    }
+    ASSERT_EQ(with.size(), 100u);
+    // The same page without the turn back at 100, the jump from 97 and its
+    // label: a number that looks different was drawn over.
+    twist->SetActive(false);
+    game.Render();
+    for (const Seen& n : with) {
+        std::vector<uint32_t> without = PixelsOf(n.bounds);
+        size_t changed = 0;
+        for (size_t p = 0; p < without.size(); ++p) changed += without[p] != n.pixels[p];
+        EXPECT_EQ(changed, 0u) << "square " << n.text << " is partly hidden by the Twist pictures";
+    }
+}
+
+TEST_F(TutorialBoard, SquareNumbersAreDrawnOverTheMarksSnakesAndLadders) {
+    StepUntilShown("Snakes");
+    std::vector<size_t> numbers = Numbers();
+    ASSERT_EQ(numbers.size(), 100u);
+    const std::vector<Item>& items = game.Renderer().Items();
+    int covered = 0, under = 0;
+    for (size_t n : numbers)
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i == n || items[i].kind == Kind::TextMesh || !items[i].bounds.Intersects(items[n].bounds)) continue;
+            if (i > n) {
+                ++covered;
+                ADD_FAILURE() << items[i].name << " is drawn over square " << items[n].name;
+            } else if (items[i].name != "tutorial/board-base") {
+                ++under;
+            }
+        }
+    EXPECT_EQ(covered, 0);
+    EXPECT_GT(under, 100) << "the marks, snakes and ladders meet the numbers they lie on";
+}
