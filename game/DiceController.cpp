@@ -86,6 +86,7 @@ void DiceController::RollDice() {
     if (GetEngine().Watched()) SetWantsUpdate(true);
     if (button) button->interactable = true;
     canRoll = false;
+    handUsed = true;
     if (gm->tutorialHand && gm->tutorialHand->ActiveSelf()) gm->tutorialHand->SetActive(false);
     MatchFeedback::PlayDiceSound(GetEngine());
     if (gm->observer) gm->observer->RollStarted(gm->currentPlayer);
@@ -202,7 +203,15 @@ void DiceController::MoveEnded() {
 void DiceController::CanRollMultiplayer() {
     canRoll = true;
     if (button) button->interactable = true;
+    ShowHandIfWanted(true);
     Log::Print("multiplayer roll");
+}
+
+void DiceController::ShowHandIfWanted(bool mayRoll) {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !gm->tutorialHand) return;
+    bool show = mayRoll && !handUsed;
+    if (gm->tutorialHand->ActiveSelf() != show) gm->tutorialHand->SetActive(show);
 }
 
 void DiceController::ShowRolledFace(int faceIndex) {
@@ -213,6 +222,7 @@ void DiceController::ShowRolledFace(int faceIndex) {
 void DiceController::CannotRollMultiplayer() {
     canRoll = false;
     if (button) button->interactable = false;
+    ShowHandIfWanted(false);
     Log::Print("multiplayer no roll");
 }
 

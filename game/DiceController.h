@@ -89,4 +89,8 @@ private:
     int pendingRearms = 0;
     int pendingBotChecks = 0;
     bool refusedWhileWalking = false;
+    // This device's first roll put the hint hand away for the match.
+    bool handUsed = false;
+    // Online the hand points at the die only while this device may roll it.
+    void ShowHandIfWanted(bool mayRoll);
 };

@@ -121,6 +121,9 @@ void GameManager::CheckPlayMode() {
             } else if (numberOfPlayers == 3) {
                 hidePanel(3);
             }
+            // The hint hand waits for this device's turn: it points only at
+            // a die this player may roll.
+            if (tutorialHand) tutorialHand->SetActive(false);
             // Online every device's token is created over the network and takes its slot.
             for (engine::GameObject* token : allPlayers)
                 if (token) token->SetActive(false);
