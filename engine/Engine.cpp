@@ -718,6 +718,12 @@ void Engine::PlaceCaret(InputField& field, Vec2 uiPoint) {
 }
 
 void Engine::Tick(double realDelta) {
+    // A frame inside a sequence's turn would resume sequences within a pass
+    // and could destroy the very component whose sequence is running.
+    if (scheduler.InTurn()) {
+        Log::Error("Tick: refused, a sequence is running (a frame cannot start inside a sequence)");
+        return;
+    }
     CurrentScope scope(this);
     if (realDelta < 0) realDelta = 0;
     time.unscaledDeltaTime = static_cast<float>(realDelta);

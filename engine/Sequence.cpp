@@ -8,9 +8,24 @@
 
 namespace engine {
 
-void* Sequence::promise_type::operator new(std::size_t size) { return SmallPool::Allocate(size); }
+// Under AddressSanitizer frames come from the heap and go back to it: a frame
+// kept in the pool for reuse would hide a use after free of it (a frame
+// destroyed while its sequence still runs) from the sanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define SEQUENCE_FRAMES_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SEQUENCE_FRAMES_FROM_HEAP 1
+#endif
+#endif
 
+#ifdef SEQUENCE_FRAMES_FROM_HEAP
+void* Sequence::promise_type::operator new(std::size_t size) { return ::operator new(size); }
+void Sequence::promise_type::operator delete(void* frame, std::size_t) noexcept { ::operator delete(frame); }
+#else
+void* Sequence::promise_type::operator new(std::size_t size) { return SmallPool::Allocate(size); }
 void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept { SmallPool::Free(frame, size); }
+#endif
 
 void Sequence::promise_type::unhandled_exception() noexcept {
     // A sequence that throws ends; the frame loop goes on.
@@ -81,13 +96,17 @@ SequenceId Scheduler::Start(Component* owner, Sequence sequence) {
     e.inUse = true;
     h.promise().entry = &e;
     const SequenceId id = e.id;
-    // Runs at once up to its first wait, like a plain call would.
+    // Runs at once up to its first wait, like a plain call would. While it
+    // runs, stops are marked and swept after it, as during a frame's pass:
+    // its turn may stop itself (or its owner's every sequence), and its
+    // frame must outlive that turn.
+    const bool inPass = resuming;
+    resuming = true;
     h.resume();
-    if (h.done()) {
-        Ends(e);
-        // The sweep frees the entry of a sequence that ended at once: e is not used after it.
-        if (!resuming) Sweep();
-    }
+    if (h.done()) Ends(e);
+    resuming = inPass;
+    // The sweep frees the entry of a sequence that ended at once: e is not used after it.
+    if (!inPass && !ending.empty()) Sweep();
     return id;
 }
 

@@ -104,9 +104,11 @@ struct SequenceEntry {
 // Runs every timed sequence of one engine. Sequences due in the same frame
 // resume in the order they were started, whatever their due times; one that
 // is started, or waits again, during a frame resumes in a later frame. A
-// stopped sequence never resumes again; its frame is destroyed at once, or
-// after the frame's pass when stopped during it (stops during a pass are
-// marked and swept after it).
+// stopped sequence never resumes again; its frame is destroyed at once when
+// no sequence is running, else once the running turn is over: stops during a
+// frame's pass, or during a sequence's first turn (run inside Start), are
+// marked and swept after it. So a turn may stop itself or its owner's every
+// sequence: it runs on to its next wait or its end, and never resumes.
 class Scheduler {
 public:
     explicit Scheduler(const Time& time) : time(time) {}
@@ -117,8 +119,12 @@ public:
     SequenceId Start(Component* owner, Sequence sequence);
     void Stop(SequenceId id);
     void StopAll(Component* owner);
-    // Resumes what is due at the current time. Called once per frame.
+    // Resumes what is due at the current time. Called once per frame by the
+    // engine, whose frame is refused inside a sequence (see InTurn): a pass
+    // within a pass would resume sequences twice and destroy running frames.
     void Resume();
+    // A sequence's turn is running (or a stopped one's frame is being destroyed).
+    bool InTurn() const { return resuming; }
 
     bool IsRunning(SequenceId id) const;
     size_t Count() const;

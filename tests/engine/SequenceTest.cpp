@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/Button.h"
+#include "engine/Canvas.h"
 #include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
 
 using namespace engine;
 
@@ -293,4 +297,219 @@ TEST(SequenceOrder, SequencesLeftWhenTheEngineGoesAreEachDestroyedOnceInTheOrder
         EXPECT_TRUE(log.empty());
     }
     EXPECT_EQ(log, (std::vector<std::string>{"first gone", "second gone"}));
+}
+
+namespace {
+// Says in the log when the frame holding it is destroyed.
+struct FrameNote {
+    std::vector<std::string>& log;
+    const char* name;
+    ~FrameNote() { log.push_back(std::string(name) + " frame gone"); }
+};
+
+// How a sequence ends itself in its first turn, before its first wait.
+enum class SelfStop {
+    StopsAllOfItsOwner,           // as a pop-up's close does
+    ClosedByAnotherComponent,     // a controller stops all of the pop-up's sequences
+    StopsAllThenReturns,          // ends with no wait after the stop
+    DestroysItsOwner,             // the object goes at the end of the frame
+    StopsAllAndDestroysItsOwner,  // as a service shutting its runner down does
+    StartsOneThatStopsItsOwner,   // the stop comes from a sequence it started
+};
+
+// Where the sequence is started: outside the scheduler's pass (between
+// frames, in a component's Start, in a button's handler) or inside it.
+enum class StartedFrom { BetweenFrames, AComponentsStart, AButtonHandler, ASequencesTurn };
+
+class Popup : public Component {
+public:
+    std::vector<std::string>* log = nullptr;
+
+    Sequence ShowThenClose(SelfStop how, Component* closer) {
+        FrameNote note{*log, "popup"};
+        log->push_back("shown");
+        switch (how) {
+            case SelfStop::StopsAllOfItsOwner: StopAllSequences(); break;
+            case SelfStop::ClosedByAnotherComponent: closer->GetEngine().GetScheduler().StopAll(this); break;
+            case SelfStop::StopsAllThenReturns:
+                StopAllSequences();
+                log->push_back("returns");
+                co_return;
+            case SelfStop::DestroysItsOwner: GetEngine().Destroy(gameObject); break;
+            case SelfStop::StopsAllAndDestroysItsOwner:
+                StopAllSequences();
+                GetEngine().Destroy(gameObject);
+                break;
+            case SelfStop::StartsOneThatStopsItsOwner: StartSequence(Closer()); break;
+        }
+        log->push_back("rest of its turn");
+        co_await WaitForSeconds(0.5);
+        log->push_back("resumed");
+    }
+    Sequence Closer() {
+        FrameNote note{*log, "closer"};
+        log->push_back("closer stops all");
+        StopAllSequences();
+        log->push_back("rest of the closer's turn");
+        co_await WaitForSeconds(0.5);
+        log->push_back("closer resumed");
+    }
+};
+
+// Starts the pop-up's sequence from wherever the case asks.
+class Opener : public Component {
+public:
+    Popup* popup = nullptr;
+    SelfStop how{};
+    bool inStart = false;
+    void Open() { popup->StartSequence(popup->ShowThenClose(how, this)); }
+    void Start() override {
+        if (inStart) Open();
+    }
+    Sequence OpenInATurn() {
+        co_await WaitForSeconds(0.1);
+        Open();
+    }
+};
+
+struct SelfStopCase {
+    SelfStop how;
+    StartedFrom from;
+    std::vector<std::string> log;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<SelfStopCase>& info) {
+    static const char* const hows[] = {"StopsAllOfItsOwner",      "ClosedByAnotherComponent",    "StopsAllThenReturns",
+                                       "DestroysItsOwner",        "StopsAllAndDestroysItsOwner", "StartsOneThatStopsItsOwner"};
+    static const char* const froms[] = {"BetweenFrames", "AComponentsStart", "AButtonHandler", "ASequencesTurn"};
+    return std::string(hows[static_cast<int>(info.param.how)]) + "_From" + froms[static_cast<int>(info.param.from)];
+}
+
+struct SequenceStoppedInItsFirstTurn : ::testing::TestWithParam<SelfStopCase> {};
+
+}  // namespace
+
+// The stop takes effect (the sequence never resumes) and its frame is
+// destroyed once, after its turn has run to its wait or its end, wherever
+// it was started; the scheduler is left sound for the sequences after it.
+TEST_P(SequenceStoppedInItsFirstTurn, ItsFrameOutlivesTheTurnAndItNeverResumes) {
+    const SelfStopCase& c = GetParam();
+    std::vector<std::string> log;
+    Engine engine;
+    GameObject* canvas = engine.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->transform.size = Canvas::ReferenceSize;
+    auto* popup = engine.CreateObject("NotifyEffect")->AddComponent<Popup>();
+    popup->log = &log;
+    auto* opener = engine.CreateObject("opener")->AddComponent<Opener>();
+    opener->popup = popup;
+    opener->how = c.how;
+    engine.Tick(0);  // the scene has started
+    switch (c.from) {
+        case StartedFrom::BetweenFrames: opener->Open(); break;
+        case StartedFrom::AComponentsStart: {
+            auto* late = engine.CreateObject("late opener")->AddComponent<Opener>();
+            late->popup = popup;
+            late->how = c.how;
+            late->inStart = true;
+            engine.Tick(0.1);
+            break;
+        }
+        case StartedFrom::AButtonHandler: {
+            GameObject* o = engine.CreateObject("open", canvas);
+            o->transform.size = {200, 200};
+            o->AddComponent<Image>();
+            o->AddComponent<Button>()->AddListener([opener] { opener->Open(); });
+            engine.GetInput().PushTap({0, 0});
+            engine.Tick(0.1);
+            break;
+        }
+        case StartedFrom::ASequencesTurn:
+            opener->StartSequence(opener->OpenInATurn());
+            engine.Tick(0.1);
+            break;
+    }
+    engine.RunFor(2, 0.1);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(engine.GetScheduler().Count(), 0u);
+    // What starts next runs and ends as it should.
+    auto* rec = engine.CreateObject("rec")->AddComponent<Recorder>();
+    rec->StartSequence(rec->Steps(2, 0.25));
+    rec->StartSequence(rec->WaitThen(0.3));
+    engine.FastForward(1);
+    ASSERT_EQ(rec->marks.size(), 3u);
+    EXPECT_NEAR(rec->marks[2], 0.3 + rec->marks[0], 1e-9);
+    EXPECT_EQ(engine.GetScheduler().Count(), 0u);
+}
+
+namespace {
+std::vector<SelfStopCase> SelfStopCases() {
+    const std::vector<std::string> stopped = {"shown", "rest of its turn", "popup frame gone"};
+    const std::vector<std::pair<SelfStop, std::vector<std::string>>> hows = {
+        {SelfStop::StopsAllOfItsOwner, stopped},
+        {SelfStop::ClosedByAnotherComponent, stopped},
+        {SelfStop::StopsAllThenReturns, {"shown", "returns", "popup frame gone"}},
+        {SelfStop::DestroysItsOwner, stopped},
+        {SelfStop::StopsAllAndDestroysItsOwner, stopped},
+        // Frames go in the order their sequences started.
+        {SelfStop::StartsOneThatStopsItsOwner,
+         {"shown", "closer stops all", "rest of the closer's turn", "rest of its turn", "popup frame gone",
+          "closer frame gone"}},
+    };
+    std::vector<SelfStopCase> cases;
+    for (const auto& [how, log] : hows)
+        for (StartedFrom from : {StartedFrom::BetweenFrames, StartedFrom::AComponentsStart, StartedFrom::AButtonHandler,
+                                 StartedFrom::ASequencesTurn})
+            cases.push_back({how, from, log});
+    return cases;
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Cases, SequenceStoppedInItsFirstTurn, ::testing::ValuesIn(SelfStopCases()), CaseName);
+
+namespace {
+// Stops itself, then asks the engine for a frame from inside its own turn.
+class FrameAsker : public Component {
+public:
+    std::vector<std::string>* log = nullptr;
+    Sequence StopsThenTicks(double firstWait) {
+        FrameNote note{*log, "asker"};
+        if (firstWait > 0) co_await WaitForSeconds(firstWait);
+        StopAllSequences();
+        const uint64_t frame = GetTime().frameCount;
+        GetEngine().Tick(0.1);
+        log->push_back(GetTime().frameCount == frame ? "no frame inside" : "a frame inside");
+        co_await WaitForSeconds(0.1);
+        log->push_back("resumed");
+    }
+};
+}  // namespace
+
+// A frame cannot start inside a sequence: it is refused with an error line,
+// and the turn goes on with its frame intact; the frames around it run.
+TEST(SequenceOrder, AFrameAskedForInsideASequencesTurnIsRefused) {
+    for (double firstWait : {0.0, 0.1}) {
+        SCOPED_TRACE(firstWait > 0 ? "in a turn of a frame's pass" : "in its first turn, between frames");
+        std::vector<std::string> log, errors;
+        const int sink = Log::AddSink([&](Log::Level level, std::string_view line) {
+            if (level == Log::Level::Error) errors.emplace_back(line);
+        });
+        {
+            Engine engine;
+            auto* asker = engine.CreateObject("asker")->AddComponent<FrameAsker>();
+            asker->log = &log;
+            auto* rec = engine.CreateObject("rec")->AddComponent<Recorder>();
+            rec->StartSequence(rec->Steps(3, 0.1));
+            asker->StartSequence(asker->StopsThenTicks(firstWait));
+            engine.RunFor(1, 0.1);
+            EXPECT_EQ(log, (std::vector<std::string>{"no frame inside", "asker frame gone"}));
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("a sequence is running"), std::string::npos) << errors[0];
+            // The steps beside it kept to their times: no extra frame came between.
+            ASSERT_EQ(rec->marks.size(), 3u);
+            EXPECT_NEAR(rec->marks[2], 0.2, 1e-9);
+            EXPECT_EQ(engine.GetTime().frameCount, 10u);
+        }
+        Log::RemoveSink(sink);
+    }
 }
