@@ -11,12 +11,16 @@ using namespace engine;
 namespace {
 
 // Counts its Updates and runs an optional action from inside one.
+// `tally`, when set, counts them too where a test can read it after the
+// component is gone.
 class Counter : public Component {
 public:
     int updates = 0;
+    int* tally = nullptr;
     std::function<void()> onUpdate;
     void Update(float) override {
         ++updates;
+        if (tally) ++*tally;
         if (onUpdate) {
             auto fn = std::move(onUpdate);
             onUpdate = nullptr;
@@ -84,22 +88,24 @@ TEST(FrameUpdates, WhatAnUpdateChangesAppliesToComponentsLaterInTheSameFrame) {
             Engine e;
             Pair p = MakePair(e, targetFirst);
             ASSERT_EQ(p.target->updates, 1);
+            int targetUpdates = 1;  // still readable once a destroyed target is freed
+            p.target->tally = &targetUpdates;
             p.actor->onUpdate = [&] { c.stop(e, p); };
             e.Tick(0.01);
             // A target that already ran this frame keeps its Update; a later one misses it.
-            EXPECT_EQ(p.target->updates, targetFirst ? 2 : 1);
+            EXPECT_EQ(targetUpdates, targetFirst ? 2 : 1);
             if (!c.resume) {
                 EXPECT_EQ(e.ObjectCount(), 3u);  // the two holders and the actor
                 continue;
             }
             e.Tick(0.01);
-            const int stopped = p.target->updates;
+            const int stopped = targetUpdates;
             EXPECT_EQ(stopped, targetFirst ? 2 : 1);
             p.actor->onUpdate = [&] { c.resume(e, p); };
             e.Tick(0.01);
-            EXPECT_EQ(p.target->updates, targetFirst ? stopped : stopped + 1);
+            EXPECT_EQ(targetUpdates, targetFirst ? stopped : stopped + 1);
             e.Tick(0.01);
-            EXPECT_EQ(p.target->updates, targetFirst ? stopped + 1 : stopped + 2);
+            EXPECT_EQ(targetUpdates, targetFirst ? stopped + 1 : stopped + 2);
         }
     }
 }
