@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "economy/EconomyContent.h"
 #include "effects/EffectsContent.h"
 #include "engine/Animation.h"
 #include "engine/Button.h"
@@ -240,6 +241,10 @@ MatchHud BuildMatchHud(engine::Engine& e, GameManager& gm) {
     popup->transform.size = {920, 220};
     popup->transform.anchor = Top;
     popup->transform.SetAnchoredPosition({0, -160});
+
+    // The ticket balance: over the board and the pop-up, under the panels,
+    // whose shade covers it like everything else behind them.
+    economy::BuildTicketsHolder(e, canvas);
 
     // --- panels, last so that they lie above everything -----------------------
     GameObject* window = nullptr;

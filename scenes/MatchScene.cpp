@@ -229,8 +229,8 @@ void BuildMatchScene(engine::Engine& e, const Board& board, MatchSceneOptions op
     BuildModeTargets(e, *gm);
     BuildCharacters(e, *gm, board);
     BuildTokens(e, *gm);
-    // The scatterer finds the squares by name, so it comes after the board.
-    economy::BuildTicketsHolder(e, hud.canvas);
+    // The scatterer finds the squares and the balance (built with the HUD)
+    // by name, so it comes after the board.
     economy::BuildTicketScatterer(e, economy::DefaultTicketCount);
 
     GameObject* multiplayer = e.CreateObject("MultiplayerManager");

@@ -444,3 +444,91 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(Shapes), [](c
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;
 });
+
+namespace {
+
+// Every draw of an object and of what hangs from it, as one rectangle, and
+// the place of its last draw in the frame's list (-1: not drawn).
+struct DrawnTree {
+    PixelRect bounds;
+    int last = -1;
+};
+DrawnTree DrawnUnder(OffscreenGame& game, const GameObject* root) {
+    DrawnTree out;
+    const std::vector<Item>& items = game.Renderer().Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const GameObject* o = items[i].object;
+        while (o && o != root) o = o->Parent();
+        if (!o) continue;
+        out.last = static_cast<int>(i);
+        if (out.bounds.Empty()) {
+            out.bounds = items[i].bounds;
+            continue;
+        }
+        int l = std::min(out.bounds.x, items[i].bounds.x), t = std::min(out.bounds.y, items[i].bounds.y);
+        int r = std::max(out.bounds.Right(), items[i].bounds.Right());
+        int b = std::max(out.bounds.Bottom(), items[i].bounds.Bottom());
+        out.bounds = {l, t, r - l, b - t};
+    }
+    return out;
+}
+
+// The brightness of each pixel of a rectangle.
+std::vector<int> Brightness(OffscreenGame& game, PixelRect r) {
+    std::vector<int> out;
+    for (int y = r.y; y < r.Bottom(); ++y)
+        for (int x = r.x; x < r.Right(); ++x) {
+            uint32_t p = game.Target().Pixel(x, y);
+            out.push_back(static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)));
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(ModalShade, ThePopUpsShadeCoversTheTicketBalanceLikeEverythingBehindIt) {
+    struct Case {
+        const char* scene;
+        const char* balance;
+        const char* tap;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {"MainMenu", "TicketTracker", "HowToPlayButton", "TutorialPanel"},
+        {"MainMenu", "TicketTracker", "PlayButton", "ModesPanel"},
+        {"MainMenu", "TicketTracker", "CreditsButton", "CreditsPanel"},
+        {"SampleScene", TicketScatterer::HolderName, "PauseButton", "PausePanel"},
+        {"SampleScene", TicketScatterer::HolderName, "TutorialButton", "LeavePanel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + ", " + c.panel);
+        Screen s({"phone 390x844", 390, 844}, true);
+        ASSERT_TRUE(s.game.Ok()) << s.game.Error();
+        ASSERT_TRUE(s.game.Start(c.scene, s.error)) << s.error;
+        s.game.RunFrames(7);  // a match's die has come in
+        s.game.Render();
+        GameObject* balance = s.E().Find(c.balance);
+        ASSERT_NE(balance, nullptr);
+        DrawnTree before = DrawnUnder(s.game, balance);
+        ASSERT_FALSE(before.bounds.Empty()) << "the balance is drawn";
+        std::vector<int> bright = Brightness(s.game, before.bounds);
+
+        ASSERT_TRUE(s.game.TapObject(c.tap, s.error)) << s.error;
+        s.game.RunFrames(1);
+        s.game.Render();
+        ASSERT_TRUE(s.Shown(c.panel));
+        GameObject* panel = s.Object(c.panel);
+        int shade = -1;
+        const std::vector<Item>& items = s.game.Renderer().Items();
+        for (size_t i = 0; i < items.size() && shade < 0; ++i)
+            if (items[i].object == panel) shade = static_cast<int>(i);
+        ASSERT_GE(shade, 0) << "the panel's shade is drawn";
+        DrawnTree under = DrawnUnder(s.game, balance);
+        EXPECT_LT(under.last, shade) << "the balance is drawn before the shade, beneath it";
+        std::vector<int> dimmed = Brightness(s.game, before.bounds);
+        ASSERT_EQ(dimmed.size(), bright.size());
+        size_t darker = 0;
+        for (size_t i = 0; i < bright.size(); ++i) darker += dimmed[i] < bright[i] * 0.9;
+        EXPECT_GT(darker, bright.size() * 9 / 10) << "the balance is dimmed with the rest";
+    }
+}
