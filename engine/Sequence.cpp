@@ -8,24 +8,10 @@
 
 namespace engine {
 
-// Under AddressSanitizer frames come from the heap and go back to it: a frame
-// kept in the pool for reuse would hide a use after free of it (a frame
-// destroyed while its sequence still runs) from the sanitizer.
-#if defined(__SANITIZE_ADDRESS__)
-#define SEQUENCE_FRAMES_FROM_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SEQUENCE_FRAMES_FROM_HEAP 1
-#endif
-#endif
-
-#ifdef SEQUENCE_FRAMES_FROM_HEAP
-void* Sequence::promise_type::operator new(std::size_t size) { return ::operator new(size); }
-void Sequence::promise_type::operator delete(void* frame, std::size_t) noexcept { ::operator delete(frame); }
-#else
+// Frames come from the pool (which, under AddressSanitizer, is the heap, so
+// a frame destroyed while its sequence still runs is seen).
 void* Sequence::promise_type::operator new(std::size_t size) { return SmallPool::Allocate(size); }
 void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept { SmallPool::Free(frame, size); }
-#endif
 
 void Sequence::promise_type::unhandled_exception() noexcept {
     // A sequence that throws ends; the frame loop goes on.

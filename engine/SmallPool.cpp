@@ -2,6 +2,17 @@
 
 #include <new>
 
+// Under AddressSanitizer every block comes from the heap and goes back to
+// it: a block kept for reuse would hide a use after free (an object, a list
+// or a sequence frame used once it is gone) from the sanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define SMALL_POOL_HEAP_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SMALL_POOL_HEAP_ONLY 1
+#endif
+#endif
+
 namespace engine {
 namespace {
 
@@ -54,6 +65,9 @@ std::size_t ClassOf(std::size_t size) { return (size + Step - 1) / Step; }
 }  // namespace
 
 void* SmallPool::Allocate(std::size_t size) {
+#ifdef SMALL_POOL_HEAP_ONLY
+    return ::operator new(size);
+#endif
     std::size_t c = ClassOf(size);
     if (c == 0 || c > Classes) return ::operator new(size);
     if (FreeBlock* head = lists.free[c - 1]) {
@@ -74,6 +88,10 @@ void SmallPool::UseHeapOnly(bool on) {
 
 void SmallPool::Free(void* block, std::size_t size) noexcept {
     if (!block) return;
+#ifdef SMALL_POOL_HEAP_ONLY
+    ::operator delete(block);
+    return;
+#endif
     std::size_t c = ClassOf(size);
     if (c > 0 && c <= Classes && !lists.gone && lists.kept[c - 1] < KeptPerClass) {
         if (!lists.reaperSet) SetReaper();
