@@ -46,6 +46,7 @@ void ReturnKept() {
     }
 }
 
+#ifndef SMALL_POOL_HEAP_ONLY
 // Hands the kept blocks back to the heap when the thread ends.
 struct Reaper {
     ~Reaper() {
@@ -61,13 +62,15 @@ void SetReaper() {
 }
 
 std::size_t ClassOf(std::size_t size) { return (size + Step - 1) / Step; }
+#endif
 
 }  // namespace
 
-void* SmallPool::Allocate(std::size_t size) {
 #ifdef SMALL_POOL_HEAP_ONLY
-    return ::operator new(size);
-#endif
+void* SmallPool::Allocate(std::size_t size) { return ::operator new(size); }
+void SmallPool::Free(void* block, std::size_t) noexcept { ::operator delete(block); }
+#else
+void* SmallPool::Allocate(std::size_t size) {
     std::size_t c = ClassOf(size);
     if (c == 0 || c > Classes) return ::operator new(size);
     if (FreeBlock* head = lists.free[c - 1]) {
@@ -79,19 +82,8 @@ void* SmallPool::Allocate(std::size_t size) {
     return ::operator new(c * Step);
 }
 
-void SmallPool::UseHeapOnly(bool on) {
-    // With the lists empty every request misses them and takes a whole class
-    // from the heap, so blocks made either way may be freed either way.
-    ReturnKept();
-    lists.gone = on;
-}
-
 void SmallPool::Free(void* block, std::size_t size) noexcept {
     if (!block) return;
-#ifdef SMALL_POOL_HEAP_ONLY
-    ::operator delete(block);
-    return;
-#endif
     std::size_t c = ClassOf(size);
     if (c > 0 && c <= Classes && !lists.gone && lists.kept[c - 1] < KeptPerClass) {
         if (!lists.reaperSet) SetReaper();
@@ -102,6 +94,15 @@ void SmallPool::Free(void* block, std::size_t size) noexcept {
         return;
     }
     ::operator delete(block);
+}
+
+#endif
+
+void SmallPool::UseHeapOnly(bool on) {
+    // With the lists empty every request misses them and takes a whole class
+    // from the heap, so blocks made either way may be freed either way.
+    ReturnKept();
+    lists.gone = on;
 }
 
 }  // namespace engine
